@@ -1,0 +1,251 @@
+#include <sc/priv/ModelLoader.h>
+
+#include <cmath>
+#include <cstring>
+
+#include <mu/Number.h>
+#include <sc/MessageKeys.h>
+#include <sc/SCLib.h>
+
+namespace sc
+{
+namespace
+{
+constexpr unsigned cNHeaderParams = idx(HeaderParam::NA);
+
+HeaderParam findHeaderParam(const char* name)
+{
+    for (unsigned i = 0; i < cNHeaderParams; ++i)
+        if (std::strcmp(name, getHeaderParamName(static_cast<HeaderParam>(i))) == 0)
+            return static_cast<HeaderParam>(i);
+    return HeaderParam::NA;
+}
+
+bool isLineEnd(Token t) { return t == Token::EndOfLine || t == Token::Comment; }
+
+// Integer header values come from the whole literal, cut toward zero; they must be
+// finite and fit 32 bits.
+bool toHeaderInteger(const char* text, td::INT4& out)
+{
+    double d = std::trunc(mu::toDouble(text));
+    if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0)
+        return false;
+    out = static_cast<td::INT4>(d);
+    return true;
+}
+
+bool toHeaderReal(const char* text, double& out)
+{
+    out = mu::toDouble(text);
+    return std::isfinite(out);
+}
+
+// One header read: the pair state and the message that ends it.
+class HeaderReader
+{
+public:
+    HeaderReader(ILog* pLog, cnt::SafeFullVector<td::Variant>& values) : _pLog(pLog), _values(values) { _lex._text.reserve(1024); }
+
+    ModelLoader::HeaderEnd read(td::MutableString& line, mu::LineLoader& loader)
+    {
+        bool headerSeen = false;
+        while (loader.getLine(line))
+        {
+            ++_lineNo;
+            if (line.length() == 0)
+                continue;
+            _lex.setLine(line.c_str(), line.length());
+            Token t = _lex.getNextToken();
+            if (t == Token::Comment)
+                continue;
+            if (!headerSeen)
+            {
+                if (t == Token::EndOfLine)
+                    continue;
+                if (!readHeaderLine(t))
+                    return {};
+                headerSeen = true;
+                continue;
+            }
+            Outcome outcome = readPairs(t);
+            if (outcome == Outcome::Failed)
+                return {};
+            if (outcome == Outcome::End)
+                return {loader.getCurrentPosition(), _lineNo};
+        }
+        return {};
+    }
+
+private:
+    enum class Outcome
+    {
+        Continue,
+        NextLine,
+        End,
+        Failed
+    };
+
+    bool report(const char* key, ILog::Type type = ILog::Error)
+    {
+        if (_pLog)
+            _pLog->showKeyAt(key, _lineNo, _lex._tokenColumn + 1, type);
+        return false;
+    }
+
+    Outcome fail(const char* key)
+    {
+        report(key);
+        return Outcome::Failed;
+    }
+
+    bool readHeaderLine(Token t)
+    {
+        if (t == Token::Error)
+            return report(msg::mlHeaderTokError);
+        if (t != Token::Word || std::strcmp(_lex._text.c_str(), "Header") != 0)
+            return report(msg::mlHeaderFirstTokenErr);
+        if (_lex.getNextToken() != Token::Colon)
+            return report(msg::mlHeaderWithoutColon);
+        if (!isLineEnd(_lex.getNextToken()))
+            return report(msg::mlHeaderTokenAfterColon);
+        return true;
+    }
+
+    Outcome readPairs(Token t)
+    {
+        _state = 0;
+        for (;; t = _lex.getNextToken())
+        {
+            switch (t)
+            {
+            case Token::EndOfLine:
+            case Token::Comment:
+                if (_state != 0)
+                    return fail(msg::mlHeaderParamIncomplete);
+                return Outcome::NextLine;
+            case Token::Error: return fail(msg::mlHeaderTokError);
+            case Token::Word:
+            {
+                Outcome o = readWord();
+                if (o != Outcome::Continue)
+                    return o;
+                break;
+            }
+            case Token::Assign:
+                if (_state != 1)
+                    return fail(msg::mlHeaderWrongEqPos);
+                _state = 2;
+                break;
+            case Token::Integer:
+            case Token::Real:
+                if (!storeNumber())
+                    return Outcome::Failed;
+                break;
+            case Token::True:
+            case Token::False:
+            case Token::Boolean:
+                if (!checkValue(Token::Boolean))
+                    return Outcome::Failed;
+                store(td::Variant(_lex._text.str().isTrue()));
+                break;
+            case Token::String:
+                if (!checkValue(Token::String))
+                    return Outcome::Failed;
+                store(td::Variant(td::String(_lex._text.c_str(), _lex._text.length())));
+                break;
+            default: report(msg::mlHeaderUnknownParamType, ILog::Warning); break;
+            }
+        }
+    }
+
+    Outcome readWord()
+    {
+        const char* word = _lex._text.c_str();
+        if (_state == 1)
+            return fail(msg::mlHeaderParamExpEq);
+        if (_state == 2)
+        {
+            if (_param != HeaderParam::Report)
+                return fail(msg::mlHeaderReportExp);
+            Report r = std::strcmp(word, "Solved") == 0 ? Report::Solved : (std::strcmp(word, "All") == 0 ? Report::All : Report::Other);
+            store(td::Variant(static_cast<td::INT4>(r)));
+            return Outcome::Continue;
+        }
+        if (std::strcmp(word, "end") == 0)
+        {
+            if (!isLineEnd(_lex.getNextToken()))
+                return fail(msg::mlHeaderEndAfter);
+            return Outcome::End;
+        }
+        _param = findHeaderParam(word);
+        if (_param == HeaderParam::NA)
+            return fail(msg::mlHeaderParamUnknown);
+        _state = 1;
+        return Outcome::Continue;
+    }
+
+    // A value right after a name lacks its equals sign; anywhere else it is misplaced.
+    bool checkPosition()
+    {
+        if (_state == 1)
+            return report(msg::mlHeaderParamExpEq);
+        if (_state != 2)
+            return report(msg::mlHeaderWrongConstPos);
+        return true;
+    }
+
+    bool checkValue(AttribKind kind)
+    {
+        if (!checkPosition())
+            return false;
+        if (getHeaderParamKind(_param) != kind)
+            return report(msg::mlHeaderWrongParamType);
+        return true;
+    }
+
+    bool storeNumber()
+    {
+        if (!checkPosition())
+            return false;
+        AttribKind kind = getHeaderParamKind(_param);
+        if (kind == Token::Integer)
+        {
+            td::INT4 value = 0;
+            if (!toHeaderInteger(_lex._text.c_str(), value))
+                return report(msg::mlHeaderWrongParamType);
+            store(td::Variant(value));
+            return true;
+        }
+        double value = 0.0;
+        if (kind != Token::Real || !toHeaderReal(_lex._text.c_str(), value))
+            return report(msg::mlHeaderWrongParamType);
+        store(td::Variant(value));
+        return true;
+    }
+
+    void store(td::Variant&& value)
+    {
+        _values[idx(_param)] = std::move(value);
+        _state = 0;
+        _param = HeaderParam::NA;
+    }
+
+    ILog* _pLog;
+    cnt::SafeFullVector<td::Variant>& _values;
+    TokenizerBase<1> _lex;
+    td::UINT4 _lineNo = 0;
+    int _state = 0;
+    HeaderParam _param = HeaderParam::NA;
+};
+} // namespace
+
+ModelLoader::HeaderEnd ModelLoader::readHeader(cnt::SafeFullVector<td::Variant>& headerValues, td::MutableString& line, mu::LineLoader& loader)
+{
+    if (headerValues.size() != cNHeaderParams)
+        headerValues.reserve(cNHeaderParams);
+    for (unsigned i = 0; i < cNHeaderParams; ++i)
+        headerValues[i] = HeaderDefaultValues[i];
+    HeaderReader reader(_pLog, headerValues);
+    return reader.read(line, loader);
+}
+} // namespace sc
