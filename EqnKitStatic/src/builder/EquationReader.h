@@ -1,0 +1,50 @@
+// Equations of the text road: one statement of an equation group (plain, if/else or switch)
+// into its residual evaluator and its symbolic Jacobian entries, one equation at a time;
+// the trees of an equation are given back once its evaluators exist.
+#pragma once
+
+#include <complex>
+
+#include <sc/ModelEnums.h>
+#include <sc/TokenizedModel.h>
+#include <td/Types.h>
+
+#include "BuildState.h"
+
+namespace sl
+{
+template <typename T> class EquationReader
+{
+public:
+    using Iterator = sc::TokenizedModel::iterator;
+    using Tree = ExpressionTree<T>;
+
+    explicit EquationReader(BuildState<T>& state) : _s(state) {}
+
+    // Compiles the equation at it (an if or a switch leaves it on its end line) into
+    // the residual list of its kind and adds its Jacobian entries to row eqIndex.
+    bool buildSymbolicJacobian(Iterator& it, td::UINT4 eqIndex, td::UINT4& nonZeroCount, char kind);
+    // The branches of an if equation, each one equation or a nested if, into tree.
+    bool buildIfExpression(Iterator& it, Tree& tree, sc::Group group);
+    // The cases of a switch equation into tree.
+    bool buildSwitch(Iterator& it, Tree& tree, sc::Group group);
+
+private:
+    bool buildCase(Iterator& it, Tree& caseTree, bool withCondition, bool last);
+
+    BuildState<T>& _s;
+};
+
+extern template class EquationReader<double>;
+extern template class EquationReader<std::complex<double>>;
+} // namespace sl
+
+namespace slDbl
+{
+using EquationReader = sl::EquationReader<double>;
+}
+
+namespace slCmplx
+{
+using EquationReader = sl::EquationReader<std::complex<double>>;
+}
