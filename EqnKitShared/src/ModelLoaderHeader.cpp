@@ -68,7 +68,7 @@ public:
             {
                 if (t == Token::EndOfLine)
                     continue;
-                failed.start = _start = {_lineNo, _lex._tokenColumn + 1};
+                failed.start = _start = {_lineNo, _lex.tokenPlace()};
                 if (!readHeaderLine(t))
                     return failed;
                 headerSeen = true;
@@ -95,7 +95,7 @@ private:
     bool report(const char* key, ILog::Type type = ILog::Error)
     {
         if (ILog* pLog = _loader.getLog())
-            pLog->showKeyAt(key, _lineNo, _lex._tokenColumn + 1, type);
+            pLog->showKeyAt(key, _lineNo, _lex.tokenPlace(), type);
         return false;
     }
 
@@ -232,13 +232,13 @@ private:
             if (!toHeaderInteger(_lex._text.c_str(), value))
             {
                 // At the value, with the setting's name.
-                _loader.report(msg::mlIntegerOutOfRange, _lineNo, _lex._tokenColumn + 1, ILog::Error,
+                _loader.report(msg::mlIntegerOutOfRange, _lineNo, _lex.tokenPlace(), ILog::Error,
                                getHeaderParamName(_param), false);
                 return false;
             }
             // A fraction is cut: the setting is used as its integer part, with a warning.
             if (_lex._text.length() > 0 && static_cast<double>(value) != mu::toDouble(_lex._text.c_str()))
-                _loader.report(msg::mlHeaderRealCut, _lineNo, _lex._tokenColumn + 1, ILog::Warning,
+                _loader.report(msg::mlHeaderRealCut, _lineNo, _lex.tokenPlace(), ILog::Warning,
                                getHeaderParamName(_param), false);
             store(td::Variant(value));
             return true;

@@ -135,7 +135,8 @@ TEST(HeaderPass, ErrorsAtTheirLineAndColumn)
         {"Header:\noutToTxt true\nend", sc::msg::mlHeaderParamExpEq, 2, 10},
         {"Header:\nreport = 1\nend", sc::msg::mlHeaderWrongParamType, 2, 10},
         {"Header:\noutToTxt = 1\nend", sc::msg::mlHeaderWrongParamType, 2, 12},
-        {"Header:\nmaxIter = \"a\"\nend", sc::msg::mlHeaderWrongParamType, 2, 12},
+        // At the value's first character, its opening quote.
+        {"Header:\nmaxIter = \"a\"\nend", sc::msg::mlHeaderWrongParamType, 2, 11},
         {"Header:\nmaxIter = true\nend", sc::msg::mlHeaderWrongParamType, 2, 11},
         // Reals must be finite (integers beyond 32 bits have a key of their own).
         {"Header:\nendTime = 1e999\nend", sc::msg::mlHeaderWrongParamType, 2, 11},
