@@ -198,6 +198,7 @@ private:
         }
         if (_param == HeaderParam::NA)
             return fail(msg::mlHeaderParamUnknown);
+        _namePlace = {_lineNo, _lex.tokenPlace()};
         _state = 1;
         return Outcome::Continue;
     }
@@ -252,8 +253,12 @@ private:
 
     void store(td::Variant&& value)
     {
+        // A setting given again: the later value is used, with a word at its name.
+        if (_places[idx(_param)].isSet())
+            _loader.report(msg::mlHeaderParamTwice, _namePlace.line, _namePlace.column, ILog::Warning,
+                           getHeaderParamName(_param), false);
         _values[idx(_param)] = std::move(value);
-        _places[idx(_param)] = {_lineNo, _lex._tokenColumn + 1};
+        _places[idx(_param)] = {_lineNo, _lex.tokenPlace()};
         _state = 0;
         _param = HeaderParam::NA;
     }
@@ -263,6 +268,8 @@ private:
     HeaderPlaces& _places;
     TokenizerBase<1> _lex;
     TextPlace _start;
+    // The name of the setting being read.
+    TextPlace _namePlace;
     td::UINT4 _lineNo = 0;
     int _state = 0;
     HeaderParam _param = HeaderParam::NA;

@@ -102,6 +102,9 @@ inline constexpr const char* mlHeaderWithoutEnd = "@ML.HeaderWithoutEnd";
 // An integer header setting written as a real number, which is cut to its integer part:
 // a warning at the value, with the setting's name.
 inline constexpr const char* mlHeaderRealCut = "@ML.HeaderRealCut";
+// A header setting given again, whose later value is used: a warning at the later name,
+// with the setting's name.
+inline constexpr const char* mlHeaderParamTwice = "@ML.HeaderParamTwice";
 // An if, switch, group or plot that a group line or the text's end finds open: at its word.
 inline constexpr const char* mlBlockWithoutEnd = "@ML.BlockWithoutEnd";
 // A word that opens a block after other tokens of its statement (else if): at the word.

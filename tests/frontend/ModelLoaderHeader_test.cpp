@@ -90,14 +90,18 @@ TEST(HeaderPass, StoredValues)
         const td::Variant& v = run.values[idx(c.param)];
         EXPECT_EQ(v.getType(), c.type) << c.pair;
         EXPECT_EQ(v.toDouble(), c.value) << c.pair;
-        // A fraction cut from an integer setting is told at the value, with the setting.
-        if (std::string(c.pair) == "maxIter = 2.7")
+        // A fraction cut from an integer setting is told at the value, with the setting; a
+        // setting given again at its second name (the later value is the one kept).
+        const std::string pair = c.pair;
+        if (pair == "maxIter = 2.7" || pair == "maxIter = 1 maxIter = 5")
         {
+            const bool again = pair != "maxIter = 2.7";
             ASSERT_EQ(run.log.messages.size(), 1u);
-            EXPECT_EQ(run.log.messages[0].text, std::string(sc::msg::mlHeaderRealCut) + " (maxIter)");
+            EXPECT_EQ(run.log.messages[0].text,
+                      std::string(again ? sc::msg::mlHeaderParamTwice : sc::msg::mlHeaderRealCut) + " (maxIter)");
             EXPECT_EQ(run.log.messages[0].type, sc::ILog::Warning);
             EXPECT_EQ(run.log.messages[0].line, 2u);
-            EXPECT_EQ(run.log.messages[0].col, 11u);
+            EXPECT_EQ(run.log.messages[0].col, again ? pair.rfind("maxIter") + 1 : pair.find("2.7") + 1);
         }
         else
             EXPECT_TRUE(run.log.messages.empty()) << c.pair;
