@@ -18,6 +18,9 @@ inline constexpr const char* txtSecondAssignment = "Second assignment operator a
 // Error-log text of the XML road: an equation whose top operation is a comparison; the
 // comparison, its position (1-based) and the text.
 inline constexpr const char* txtComparisonAsEquation = "Equation is a comparison (@ at position @): @";
+// Error-log text of the XML road: more equality constraints than variables (the counts),
+// at the ECs element.
+inline constexpr const char* txtTooManyConstraints = "Detected @ variables and @ equality constraints!";
 // Error-log text of the XML road: a declared name that is a word of the model language.
 inline constexpr const char* txtLanguageWordAsName = "Name @ is a reserved word of the model language!";
 
@@ -280,6 +283,9 @@ inline constexpr const char* scVarsNeqODEs = "@SC.#Vars!=#ODEs";
 inline constexpr const char* scDAEEqError = "@SC.DAEEqError";
 inline constexpr const char* scWLSNoWLSEs = "@SC.WLSNoWLSEs";
 inline constexpr const char* scWLSNotEnoughEQs = "@SC.WLSNotEnoughEQs";
+// More equality constraints than variables, which no solve can meet: at the ECs group,
+// with both counts.
+inline constexpr const char* scWLSTooManyECs = "@SC.WLSTooManyECs";
 inline constexpr const char* scErrInReInit = "@SC.ErrInReInit";
 inline constexpr const char* scErrInPreProc = "@SC.ErrInPreProc";
 inline constexpr const char* scErrInIterPostProc = "@SC.ErrInIterPostProc";
