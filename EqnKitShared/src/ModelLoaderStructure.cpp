@@ -189,6 +189,7 @@ private:
         _loader.bindLexer(_lex, false);
         _loader._isComplex = _loader._isDynamic = false;
         _loader._copyParsCount = 0;
+        _loader._copyParsPlace = TextPlace();
     }
 
     Go readLine(const td::MutableString& line)
@@ -330,7 +331,10 @@ private:
             if (_modelLine && t == Token::EnumWord && _attrib == AttribID::Type)
                 _loader._isDynamic = std::strcmp(text, "ODE") == 0 || std::strcmp(text, "DAE") == 0;
             if (_subModelLine && _attrib == AttribID::CopyPars && (t == Token::Integer || t == Token::Real))
+            {
                 _loader._copyParsCount = integerPart(text);
+                _loader._copyParsPlace = {_lineNo, _lex.tokenPlace()};
+            }
             return Go::NextToken;
         }
         if (t == Token::AttribName && _lex._value < idx(AttribID::NA))

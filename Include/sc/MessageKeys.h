@@ -108,6 +108,9 @@ inline constexpr const char* mlHeaderRealCut = "@ML.HeaderRealCut";
 // A header setting given again, whose later value is used: a warning at the later name,
 // with the setting's name.
 inline constexpr const char* mlHeaderParamTwice = "@ML.HeaderParamTwice";
+// A sub-model's copyPars beyond the main model's number of parameters, of which all are
+// copied: a warning at the value, with that number.
+inline constexpr const char* mlCopyParsBeyondParams = "@ML.CopyParsBeyondParams";
 // An if, switch, group or plot that a group line or the text's end finds open: at its word.
 inline constexpr const char* mlBlockWithoutEnd = "@ML.BlockWithoutEnd";
 // A word that opens a block after other tokens of its statement (else if): at the word.
