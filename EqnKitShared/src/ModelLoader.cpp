@@ -1,6 +1,7 @@
 #include <sc/priv/ModelLoader.h>
 
 #include <cstring>
+#include <string>
 
 #include <sc/MessageKeys.h>
 
@@ -101,6 +102,13 @@ bool ModelLoader::copyParentParams(td::INT4 requested, td::UINT4& copied, td::UI
         return true;
     td::UINT4 n =
         requested > 0 && static_cast<td::UINT4>(requested) < nMain ? static_cast<td::UINT4>(requested) : nMain;
+    // More than the main model has: all of them are copied, with a word at the value.
+    if (requested > 0 && static_cast<td::UINT4>(requested) > nMain)
+    {
+        const std::string count = std::to_string(nMain) + (nMain == 1 ? " parameter" : " parameters");
+        report(msg::mlCopyParsBeyondParams, _copyParsPlace.line, _copyParsPlace.column, ILog::Warning, count.c_str(),
+               false);
+    }
     // The positions are not built yet: order the main parameters by their index.
     cnt::SafeFullVector<const td::PoolString*> byIndex(nMain);
     for (const auto& [name, pos] : *map(ModelLevel::Main, UserLabel::Param))

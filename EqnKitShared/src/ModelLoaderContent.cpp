@@ -92,7 +92,7 @@ private:
 
     bool fail(const char* key)
     {
-        _loader.report(key, _lineNo, _lex._tokenColumn + 1);
+        _loader.report(key, _lineNo, _lex.tokenPlace());
         return false;
     }
 
@@ -102,7 +102,7 @@ private:
         return false;
     }
 
-    TextPlace here() const { return {_lineNo, _lex._tokenColumn + 1}; }
+    TextPlace here() const { return {_lineNo, _lex.tokenPlace()}; }
 
     // Of the blocks left open, the one whose end is missing: an end closes the innermost
     // block, but the one at its own column is taken to be the block it was written for.
@@ -131,7 +131,7 @@ private:
     // At the current token, as "text (name)".
     bool failNamed(const char* key, const char* name)
     {
-        _loader.report(key, _lineNo, _lex._tokenColumn + 1, ILog::Error, name);
+        _loader.report(key, _lineNo, _lex.tokenPlace(), ILog::Error, name);
         return false;
     }
 
@@ -178,7 +178,7 @@ private:
             _firstToken = false;
             if (t == Token::Error)
             {
-                _loader.report(msg::mlUnexpectedToken, _lineNo, _lex._tokenColumn + 1, ILog::Error, nullptr, true,
+                _loader.report(msg::mlUnexpectedToken, _lineNo, _lex.tokenPlace(), ILog::Error, nullptr, true,
                                _lex._text.c_str());
                 return false;
             }
@@ -257,7 +257,7 @@ private:
     bool convert(Token t, _TokV& tok)
     {
         tok.kind = t;
-        tok.column = _lex._tokenColumn + 1 <= 0xFFFF ? static_cast<td::UINT2>(_lex._tokenColumn + 1) : 0;
+        tok.column = _lex.tokenPlace() <= 0xFFFF ? static_cast<td::UINT2>(_lex.tokenPlace()) : 0;
         tok.code = _lex._value; // the lexer gives no code (0xFFFF) to literals
         const char* text = _lex._text.c_str();
         switch (t)
@@ -497,7 +497,7 @@ private:
         if (_lineHasExpr || _stmtHasTokens)
             return fail(msg::mlExprAfterEnd);
         if (!_blocks.empty())
-            closeBlock(_lex._tokenColumn + 1);
+            closeBlock(_lex.tokenPlace());
         _TokV tok;
         convert(Token::Reserved, tok);
         _s.exprTokens.push(tok);

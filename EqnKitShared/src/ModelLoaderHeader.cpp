@@ -68,7 +68,7 @@ public:
             {
                 if (t == Token::EndOfLine)
                     continue;
-                failed.start = _start = {_lineNo, _lex._tokenColumn + 1};
+                failed.start = _start = {_lineNo, _lex.tokenPlace()};
                 if (!readHeaderLine(t))
                     return failed;
                 headerSeen = true;
@@ -95,7 +95,7 @@ private:
     bool report(const char* key, ILog::Type type = ILog::Error)
     {
         if (ILog* pLog = _loader.getLog())
-            pLog->showKeyAt(key, _lineNo, _lex._tokenColumn + 1, type);
+            pLog->showKeyAt(key, _lineNo, _lex.tokenPlace(), type);
         return false;
     }
 
@@ -198,6 +198,7 @@ private:
         }
         if (_param == HeaderParam::NA)
             return fail(msg::mlHeaderParamUnknown);
+        _namePlace = {_lineNo, _lex.tokenPlace()};
         _state = 1;
         return Outcome::Continue;
     }
@@ -232,13 +233,13 @@ private:
             if (!toHeaderInteger(_lex._text.c_str(), value))
             {
                 // At the value, with the setting's name.
-                _loader.report(msg::mlIntegerOutOfRange, _lineNo, _lex._tokenColumn + 1, ILog::Error,
+                _loader.report(msg::mlIntegerOutOfRange, _lineNo, _lex.tokenPlace(), ILog::Error,
                                getHeaderParamName(_param), false);
                 return false;
             }
             // A fraction is cut: the setting is used as its integer part, with a warning.
             if (_lex._text.length() > 0 && static_cast<double>(value) != mu::toDouble(_lex._text.c_str()))
-                _loader.report(msg::mlHeaderRealCut, _lineNo, _lex._tokenColumn + 1, ILog::Warning,
+                _loader.report(msg::mlHeaderRealCut, _lineNo, _lex.tokenPlace(), ILog::Warning,
                                getHeaderParamName(_param), false);
             store(td::Variant(value));
             return true;
@@ -252,8 +253,12 @@ private:
 
     void store(td::Variant&& value)
     {
+        // A setting given again: the later value is used, with a word at its name.
+        if (_places[idx(_param)].isSet())
+            _loader.report(msg::mlHeaderParamTwice, _namePlace.line, _namePlace.column, ILog::Warning,
+                           getHeaderParamName(_param), false);
         _values[idx(_param)] = std::move(value);
-        _places[idx(_param)] = {_lineNo, _lex._tokenColumn + 1};
+        _places[idx(_param)] = {_lineNo, _lex.tokenPlace()};
         _state = 0;
         _param = HeaderParam::NA;
     }
@@ -263,6 +268,8 @@ private:
     HeaderPlaces& _places;
     TokenizerBase<1> _lex;
     TextPlace _start;
+    // The name of the setting being read.
+    TextPlace _namePlace;
     td::UINT4 _lineNo = 0;
     int _state = 0;
     HeaderParam _param = HeaderParam::NA;

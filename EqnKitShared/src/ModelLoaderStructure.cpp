@@ -189,6 +189,7 @@ private:
         _loader.bindLexer(_lex, false);
         _loader._isComplex = _loader._isDynamic = false;
         _loader._copyParsCount = 0;
+        _loader._copyParsPlace = TextPlace();
     }
 
     Go readLine(const td::MutableString& line)
@@ -211,7 +212,7 @@ private:
             _statementStart = false;
             if (t == Token::Error)
             {
-                _loader.report(msg::mlUnexpectedToken, _lineNo, _lex._tokenColumn + 1);
+                _loader.report(msg::mlUnexpectedToken, _lineNo, _lex.tokenPlace());
                 return Go::NextLine;
             }
             if (t == Token::EndOfLine)
@@ -220,7 +221,7 @@ private:
             if (atStatementStart && declaring() && isLanguageWord(t, _lex._text.c_str()))
                 go = readWordAsName(t, first);
             else if (t == Token::Reserved && static_cast<ReservedID>(_lex._value) == ReservedID::End)
-                go = readEnd(first, _lex._tokenColumn + 1);
+                go = readEnd(first, _lex.tokenPlace());
             else if (t == Token::Reserved)
                 go = readReserved(static_cast<ReservedID>(_lex._value));
             else if (_modelLine || _subModelLine)
@@ -252,7 +253,7 @@ private:
     Go readWordAsName(Token t, bool first)
     {
         const std::string word(_lex._text.c_str(), _lex._text.length());
-        const td::UINT4 column = _lex._tokenColumn + 1;
+        const td::UINT4 column = _lex.tokenPlace();
         if (t == Token::Reserved)
         {
             const ReservedID id = static_cast<ReservedID>(_lex._value);
@@ -330,7 +331,10 @@ private:
             if (_modelLine && t == Token::EnumWord && _attrib == AttribID::Type)
                 _loader._isDynamic = std::strcmp(text, "ODE") == 0 || std::strcmp(text, "DAE") == 0;
             if (_subModelLine && _attrib == AttribID::CopyPars && (t == Token::Integer || t == Token::Real))
+            {
                 _loader._copyParsCount = integerPart(text);
+                _loader._copyParsPlace = {_lineNo, _lex.tokenPlace()};
+            }
             return Go::NextToken;
         }
         if (t == Token::AttribName && _lex._value < idx(AttribID::NA))
@@ -352,7 +356,7 @@ private:
         {
             if (++_depth != 1)
             {
-                _loader.report(msg::mlWrongModelPos, _lineNo, _lex._tokenColumn + 1);
+                _loader.report(msg::mlWrongModelPos, _lineNo, _lex.tokenPlace());
                 return Go::NextToken;
             }
             (*_targets.pModels)[0].location = _lineNo;
@@ -364,7 +368,7 @@ private:
         {
             // Without a model line the statement pass tells what is missing.
             if (++_depth != 2 && _depth > 1)
-                _loader.report(msg::mlWrongSubModelPos, _lineNo, _lex._tokenColumn + 1);
+                _loader.report(msg::mlWrongSubModelPos, _lineNo, _lex.tokenPlace());
             (*_targets.pModels)[1].location = _lineNo;
             closeOpenGroup();
             if (_depth == 2)
@@ -393,7 +397,7 @@ private:
     {
         if (_depth < 1)
             return Go::NextToken;
-        _loader.report(msg::mlGroupNotFirst, _lineNo, _lex._tokenColumn + 1);
+        _loader.report(msg::mlGroupNotFirst, _lineNo, _lex.tokenPlace());
         return readGroup(line);
     }
 
@@ -402,7 +406,7 @@ private:
     // group's declarations end.
     Go readNamelessDeclaration()
     {
-        _loader.report(msg::mlDeclarationWithoutName, _lineNo, _lex._tokenColumn + 1);
+        _loader.report(msg::mlDeclarationWithoutName, _lineNo, _lex.tokenPlace());
         closeOpenGroup();
         return Go::NextLine;
     }
@@ -414,7 +418,7 @@ private:
     // here, before the start values that read the names declared after it are compiled.
     Go readUnknownGroup()
     {
-        _loader.report(msg::mlUnknownGroupName, _lineNo, _lex._tokenColumn + 1, ILog::Error, _lex._text.c_str());
+        _loader.report(msg::mlUnknownGroupName, _lineNo, _lex.tokenPlace(), ILog::Error, _lex._text.c_str());
         const bool mainLine = _loader.getLineLocation(_lineNo) < ModelLoader::SubOther;
         closeOpenGroup();
         return mainLine && _depth <= 1 ? Go::Stop : Go::NextLine;
@@ -436,7 +440,7 @@ private:
         static const td::BYTE subCodes[] = {ModelLoader::SubVars, ModelLoader::SubParams, ModelLoader::SubDistribs,
                                             ModelLoader::SubStats};
         unsigned k = _openGroup - idx(Group::Vars);
-        _loader.readDeclarations(_lex, _lineNo, _lex._tokenColumn + 1, _depth == 1 ? mainCodes[k] : subCodes[k]);
+        _loader.readDeclarations(_lex, _lineNo, _lex.tokenPlace(), _depth == 1 ? mainCodes[k] : subCodes[k]);
     }
 
     ModelLoader& _loader;

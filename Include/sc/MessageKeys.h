@@ -18,6 +18,9 @@ inline constexpr const char* txtSecondAssignment = "Second assignment operator a
 // Error-log text of the XML road: an equation whose top operation is a comparison; the
 // comparison, its position (1-based) and the text.
 inline constexpr const char* txtComparisonAsEquation = "Equation is a comparison (@ at position @): @";
+// Error-log text of the XML road: more equality constraints than variables (the counts),
+// at the ECs element.
+inline constexpr const char* txtTooManyConstraints = "Detected @ variables and @ equality constraints!";
 // Error-log text of the XML road: a declared name that is a word of the model language.
 inline constexpr const char* txtLanguageWordAsName = "Name @ is a reserved word of the model language!";
 
@@ -102,6 +105,12 @@ inline constexpr const char* mlHeaderWithoutEnd = "@ML.HeaderWithoutEnd";
 // An integer header setting written as a real number, which is cut to its integer part:
 // a warning at the value, with the setting's name.
 inline constexpr const char* mlHeaderRealCut = "@ML.HeaderRealCut";
+// A header setting given again, whose later value is used: a warning at the later name,
+// with the setting's name.
+inline constexpr const char* mlHeaderParamTwice = "@ML.HeaderParamTwice";
+// A sub-model's copyPars beyond the main model's number of parameters, of which all are
+// copied: a warning at the value, with that number.
+inline constexpr const char* mlCopyParsBeyondParams = "@ML.CopyParsBeyondParams";
 // An if, switch, group or plot that a group line or the text's end finds open: at its word.
 inline constexpr const char* mlBlockWithoutEnd = "@ML.BlockWithoutEnd";
 // A word that opens a block after other tokens of its statement (else if): at the word.
@@ -277,6 +286,9 @@ inline constexpr const char* scVarsNeqODEs = "@SC.#Vars!=#ODEs";
 inline constexpr const char* scDAEEqError = "@SC.DAEEqError";
 inline constexpr const char* scWLSNoWLSEs = "@SC.WLSNoWLSEs";
 inline constexpr const char* scWLSNotEnoughEQs = "@SC.WLSNotEnoughEQs";
+// More equality constraints than variables, which no solve can meet: at the ECs group,
+// with both counts.
+inline constexpr const char* scWLSTooManyECs = "@SC.WLSTooManyECs";
 inline constexpr const char* scErrInReInit = "@SC.ErrInReInit";
 inline constexpr const char* scErrInPreProc = "@SC.ErrInPreProc";
 inline constexpr const char* scErrInIterPostProc = "@SC.ErrInIterPostProc";

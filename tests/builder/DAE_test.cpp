@@ -193,7 +193,7 @@ TEST(DAEBuild, StatementKeys)
         {"Trapez", "y / u = s", "x' = -x", {"@SC.TFsWrongFormat 9"}},
         {"Trapez", "y * u = 1/(s+1)", "x' = -x", {"@SC.TFsNoDiv1Operator 3"}},
         {"Trapez", "y / u + 1/(s+1)", "x' = -x", {"@SC.TFsNoAssignOperator 7"}},
-        {"Trapez", "y / u = 1/(s+1) \"a\"", "x' = -x", {"@SC.UnexpectedToken 18", "@SC.TFsWrongTokens 9"}},
+        {"Trapez", "y / u = 1/(s+1) \"a\"", "x' = -x", {"@SC.UnexpectedToken 17", "@SC.TFsWrongTokens 9"}},
         {"Trapez", "y / u = 1/(s+1) +", "x' = -x", {"@ET.OperatorWoOprnd 17", "@SC.TFsCannotMakeET 9"}},
         {"Trapez", "y / u = sin(s)/(s+1)", "x' = -x", {"@ET.TFNomBadFormat 9", "@SC.TFBadFormat 9"}},
         {"Trapez", "y / u = 1/(s^-1 + 1)", "x' = -x", {"@ET.TFBadFormat 13", "@SC.TFBadFormat 9"}},

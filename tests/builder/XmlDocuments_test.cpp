@@ -1,5 +1,6 @@
 // The XML road's documents through the builder: what each kind refuses (with its entries),
 // and what accepted documents give (symbols, start values, residuals, records).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,40 @@ TEST(XmlDocuments, HeaderAndCountRefusals)
          "Number of unknows and number of equations do not match"},
     };
     expectRefused(std::begin(cases), std::end(cases));
+}
+
+// More equality constraints than variables can never be met together: refused at the ECs
+// element's line with both counts, in both builds; as many as the variables load.
+template <typename T> void expectConstraintCounts()
+{
+    const std::string meas = "<MeasEqs><Eq fx=\"x = 1\"/><Eq fx=\"y = 2\"/><Eq fx=\"x + y = 3\"/></MeasEqs>\n";
+    const std::string three = "<ECs>\n<Eq fx=\"x = 1\"/><Eq fx=\"y = 2\"/><Eq fx=\"x - y = 0\"/></ECs>\n";
+    // Complex variables without their conjugates, so that both builds have two.
+    const bool real = std::is_same_v<T, double>;
+    const std::string attribs = real ? "type=\"WLS\"" : "type=\"WLS\" domain=\"cmplx\"";
+    const std::string xy = real ? s_xy : "<Vars conj=\"false\"><Var name=\"x\"/><Var name=\"y\"/></Vars>";
+    const std::string text = doc(attribs, xy + "\n" + meas + three);
+    // The document's lines up to the ECs element, counted from 1.
+    const std::size_t at = text.find("<ECs>");
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+    XmlBuild<T> refused;
+    EXPECT_FALSE(refused.wls(text));
+    EXPECT_EQ(refused.errors(),
+              "(" + std::to_string(line) + ",Other):Detected 2 variables and 3 equality constraints!");
+
+    // Without the count checks the document builds as before.
+    XmlBuild<T> unchecked;
+    unchecked.solver.stores.settings.skipCountChecks = 1;
+    EXPECT_TRUE(unchecked.wls(text)) << unchecked.errors();
+
+    XmlBuild<T> two;
+    EXPECT_TRUE(two.wls(doc(attribs, xy + meas + "<ECs><Eq fx=\"x = 1\"/><Eq fx=\"y = 2\"/></ECs>"))) << two.errors();
+}
+
+TEST(XmlDocuments, ConstraintsBeyondTheVariablesAreRefused)
+{
+    expectConstraintCounts<double>();
+    expectConstraintCounts<Cmplx>();
 }
 
 TEST(XmlDocuments, ParseFailuresOfEachKind)

@@ -185,7 +185,7 @@ TEST(FrontEndRoad, KeysCarryLineColumnAndType)
         {"x = sin", "@SC.Missing(AfterFnName @22:5/2\n"},
         {"x = y : z", "@SC.MissingColor @22:7/2\n"},
         {"x = {y}", "@SC.UnexpectedToken @22:5/2\n"},
-        {"x = \"text\"", "@SC.UnexpectedToken @22:6/2\n"},
+        {"x = \"text\"", "@SC.UnexpectedToken @22:5/2\n"},
         {"x = y & z", "@SC.UnexpectedToken @22:7/2\n"},
     };
     expectKeys<double>(cases, "real", 1);

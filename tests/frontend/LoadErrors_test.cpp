@@ -95,8 +95,8 @@ const std::vector<ErrorCase>& errorCases()
         {cBase + "NLEs:\nrepeat\nend\n", ceRepeatOnlyInRepeatsGroup, 5, 1},
         {cBase + "ReInit:\nx = 1\n  repeat\nend\n", ceRepeatOnlyInRepeatsGroup, 6, 3},
         // Model line.
-        {"Model [domain = \"cmplx\"]:\nVars:\nx\nend\n", mlMissDomainEn, 1, 18},
-        {"Model [type = \"NL\"]:\nVars:\nx\nend\n", mlMissModelTypeEn, 1, 16},
+        {"Model [domain = \"cmplx\"]:\nVars:\nx\nend\n", mlMissDomainEn, 1, 17},
+        {"Model [type = \"NL\"]:\nVars:\nx\nend\n", mlMissModelTypeEn, 1, 15},
         {"Model [type = MLE]:\nVars:\nx\nend\n", mlWrongModelType, 1, 15},
         {"Model [method = 3]:\nVars:\nx\nend\n", mlWrongMethodType, 1, 17},
         {"Model [eps = true]:\nVars:\nx\nend\n", mlWrongEpsType, 1, 14},

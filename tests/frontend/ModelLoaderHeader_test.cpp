@@ -90,14 +90,18 @@ TEST(HeaderPass, StoredValues)
         const td::Variant& v = run.values[idx(c.param)];
         EXPECT_EQ(v.getType(), c.type) << c.pair;
         EXPECT_EQ(v.toDouble(), c.value) << c.pair;
-        // A fraction cut from an integer setting is told at the value, with the setting.
-        if (std::string(c.pair) == "maxIter = 2.7")
+        // A fraction cut from an integer setting is told at the value, with the setting; a
+        // setting given again at its second name (the later value is the one kept).
+        const std::string pair = c.pair;
+        if (pair == "maxIter = 2.7" || pair == "maxIter = 1 maxIter = 5")
         {
+            const bool again = pair != "maxIter = 2.7";
             ASSERT_EQ(run.log.messages.size(), 1u);
-            EXPECT_EQ(run.log.messages[0].text, std::string(sc::msg::mlHeaderRealCut) + " (maxIter)");
+            EXPECT_EQ(run.log.messages[0].text,
+                      std::string(again ? sc::msg::mlHeaderParamTwice : sc::msg::mlHeaderRealCut) + " (maxIter)");
             EXPECT_EQ(run.log.messages[0].type, sc::ILog::Warning);
             EXPECT_EQ(run.log.messages[0].line, 2u);
-            EXPECT_EQ(run.log.messages[0].col, 11u);
+            EXPECT_EQ(run.log.messages[0].col, again ? pair.rfind("maxIter") + 1 : pair.find("2.7") + 1);
         }
         else
             EXPECT_TRUE(run.log.messages.empty()) << c.pair;
@@ -135,7 +139,8 @@ TEST(HeaderPass, ErrorsAtTheirLineAndColumn)
         {"Header:\noutToTxt true\nend", sc::msg::mlHeaderParamExpEq, 2, 10},
         {"Header:\nreport = 1\nend", sc::msg::mlHeaderWrongParamType, 2, 10},
         {"Header:\noutToTxt = 1\nend", sc::msg::mlHeaderWrongParamType, 2, 12},
-        {"Header:\nmaxIter = \"a\"\nend", sc::msg::mlHeaderWrongParamType, 2, 12},
+        // At the value's first character, its opening quote.
+        {"Header:\nmaxIter = \"a\"\nend", sc::msg::mlHeaderWrongParamType, 2, 11},
         {"Header:\nmaxIter = true\nend", sc::msg::mlHeaderWrongParamType, 2, 11},
         // Reals must be finite (integers beyond 32 bits have a key of their own).
         {"Header:\nendTime = 1e999\nend", sc::msg::mlHeaderWrongParamType, 2, 11},

@@ -83,7 +83,7 @@ def test_eps_takes_a_number_and_refuses_a_word(create, capfd, released_models):
         assert real(parameters(model)["used"]) == used, eps
         assert console(capfd) == message, eps
     for eps, key, column in (("abc", "@ML.WrongEpsType", 25), ("true", "@ML.WrongEpsType", 25),
-                             ('"1e-3"', "@ML.WrongEpsType", 26), ("2*1e-3", "@ML.ExpectedAttName", 26)):
+                             ('"1e-3"', "@ML.WrongEpsType", 25), ("2*1e-3", "@ML.ExpectedAttName", 26)):
         model = create(sh.StaticProblem.NLE, sh.getConsoleLogger())
         assert not load(model, f"Header:\nend\nModel [type = NL, eps = {eps}]:\nVars:\nx = 3\nNLEs:\nx = 2\nend\n",
                         released_models)

@@ -2,6 +2,7 @@
 // sees it: the first message's key, its line counted from the text's first line and the column
 // of the token it names, both counted in the test's own text; the messages after it stand at
 // lines of the text too.
+#include <cmath>
 #include <complex>
 #include <string>
 #include <vector>
@@ -150,6 +151,13 @@ const std::vector<Case>& countCases()
          "@SC.WLSNotEnoughEQs: 3 variables, 2 equations", "WLSEs:", "WLSEs"},
         {"WLS without measurements", Kind::WLS, wls("Vars:\nx = 1\nECs:\nx = 2\n"), msg::scWLSNoWLSEs,
          "Model [type = WLS]:", "Model"},
+        // Constraints that must hold exactly, more of them than variables: never solvable.
+        {"WLS constraints beyond the variables", Kind::WLS,
+         wls("Vars:\nx = 1; y = 1\nWLSEs:\nx = 1\ny = 2\nx + y = 3\nECs:\nx = 1\ny = 2\nx - y = 0\n"),
+         "@SC.WLSTooManyECs: 2 variables, 3 equality constraints", "ECs:", "ECs"},
+        {"WLS constraints beyond the variables, the group indented", Kind::WLS,
+         wls("Vars:\nx = 1\nWLSEs:\nx = 1\n  ECs:\nx = 1\nx = 2\n"),
+         "@SC.WLSTooManyECs: 1 variable, 2 equality constraints", "  ECs:", "ECs"},
         {"ODEs too few", Kind::ODE, ode("Vars:\nx = 1; v = 0\nODEs:\nx' = v\n"),
          "@SC.#Vars!=#ODEs: 2 variables, 1 equation", "ODEs:", "ODEs"},
         {"ODE of a parameter", Kind::ODE, ode("Vars:\nx = 1; v = 0\nParams:\nk = 2\nODEs:\nx' = v\n  k' = x\n"),
@@ -232,6 +240,32 @@ const std::vector<Case>& tokenCases()
          msg::etTFNomBadFormat, "y / u = 2*sin(s)", "sin"},
         {"a transfer function too short", Kind::DAE, dae("Vars:\ny = 0; u = 0\nTFs:\ny / u = s\nNLEs:\nu = 1\n"),
          msg::scTFsWrongFormat, "y / u = s", "s"},
+        // The Laplace variable belongs to transfer functions; anywhere else it is refused at it.
+        {"s in a start value", Kind::NLE, nl("Vars:\nx = s\nNLEs:\nx = 1\n"), msg::etUnexpTokenID, "x = s", "s"},
+        {"s in a parameter's value", Kind::NLE, nl("Vars:\nx = 1\nParams:\np = 1\nq = 2 * p + s\nNLEs:\nx = p\n"),
+         msg::etUnexpTokenID, "q = 2 * p + s", "s"},
+        {"s in an ODE's right side", Kind::ODE, ode("Vars:\nx = 1\nODEs:\nx' = -x + s\n"), msg::etUnexpTokenID,
+         "x' = -x + s", "s"},
+        {"s in a DAE model's ODE", Kind::DAE, dae("Vars:\nx = 1\nODEs:\n  x' = -x + s\n"), msg::etUnexpTokenID,
+         "  x' = -x + s", "s"},
+        {"s in PreProc", Kind::NLE, nl("Vars:\nx = 1\nParams:\nq = 1\nNLEs:\nx = q\nPreProc:\nq = s\n"),
+         msg::etUnexpTokenID, "q = s", "s"},
+        {"s in an equation", Kind::NLE, nl("Vars:\nx = 1\nNLEs:\nx = s\n"), msg::etUnexpTokenID, "x = s", "s"},
+        {"s in a product, whose derivative reads it", Kind::WLS, wls("Vars:\nx = 1\nWLSEs:\nx = 1\n x*s = 2\n"),
+         msg::etUnexpTokenID, " x*s = 2", "s"},
+        // A string stands at its opening quote.
+        {"a tolerance in quotes", Kind::NLE,
+         cHeader + "Model [type = NL, eps = \"1e-3\"]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n", msg::mlWrongEpsType,
+         "Model [type = NL, eps = \"1e-3\"]:", "\"1e-3\""},
+        {"a type in quotes", Kind::NLE, cHeader + "Model [type = \"NL\"]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         msg::mlMissModelTypeEn, "Model [type = \"NL\"]:", "\"NL\""},
+        {"a string in an equation", Kind::NLE, nl("Vars:\nx = 1\nNLEs:\nx = \"one\"\n"), msg::scUnexpectedToken,
+         "x = \"one\"", "\""},
+        {"a string left open", Kind::NLE, nl("Vars:\nx = 1\nNLEs:\nx = \"one\n"), msg::mlUnexpectedToken, "x = \"one",
+         "\""},
+        {"a header setting in quotes", Kind::NLE,
+         "Header:\nmaxIter = \"50\"\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         msg::mlHeaderWrongParamType, "maxIter = \"50\"", "\""},
     };
     return cases;
 }
@@ -262,6 +296,21 @@ const std::vector<Case>& libraryCases()
          msg::scCannotCreateSolver, "SubModel [type = ODE, eps = 1e-6]:", "ODE"},
         {"a section that fails", Kind::NLE, nl("Vars:\nx = 1\nNLEs:\nx = 1\nPostProc:\nx = 2 +\n"),
          msg::etOperatorWoOprnd, "x = 2 +", "+"},
+        // A header setting given again: the later value is used, with a word at its name.
+        {"a header setting given again", Kind::NLE,
+         std::string("Header:\nmaxIter = 50\ndTime = 0.1\n  maxIter = 2\nend\n") +
+             "Model [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         std::string(msg::mlHeaderParamTwice) + " (maxIter)", "  maxIter = 2", "maxIter", sc::ILog::Warning},
+        {"a header setting given again on its line", Kind::NLE,
+         "Header:\ndTime = 0.1 maxIter = 50 dTime = 0.2\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         std::string(msg::mlHeaderParamTwice) + " (dTime)", "dTime = 0.1 maxIter = 50 dTime = 0.2", "dTime",
+         sc::ILog::Warning, 2},
+        // copyPars beyond the main model's parameters copies them all, with a word at the value.
+        {"copyPars beyond the parameters", Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 2; k = 3\nSubModel [type = NL, copyPars = 3]:\nVars:\nu = 0\nNLEs:\nu = p\n"
+            "end\nNLEs:\nx = 1\n"),
+         std::string(msg::mlCopyParsBeyondParams) + " (2 parameters)", "SubModel [type = NL, copyPars = 3]:", "3",
+         sc::ILog::Warning},
     };
     return cases;
 }
@@ -336,5 +385,87 @@ TYPED_TEST(MessagePlaceItems, WarnedTextsStillLoad)
         EXPECT_TRUE(load<TypeParam>(kind, text, log)) << text;
         EXPECT_EQ(log.countOfType(sc::ILog::Error), 0u) << text;
     }
+}
+
+// A static model of the value type loaded and solved once: whether it loaded, its status
+// and variables, and the warnings of the load.
+template <typename T> struct Solved
+{
+    bool loaded = false;
+    sc::Solution status = sc::Solution::SolutionError;
+    std::vector<T> values;
+    std::size_t warnings = 0;
+};
+
+template <typename T> Solved<T> solveOnce(Kind kind, const std::string& text)
+{
+    const sc::IStatic::Problem problem = kind == Kind::WLS ? sc::IStatic::WLS : sc::IStatic::NLE;
+    RecordingLog log;
+    Solved<T> out;
+    sc::IModel<T, sc::IStatic>* pModel = nullptr;
+    if constexpr (std::is_same_v<T, double>)
+        pModel = sc::createRealStaticModel(problem, &log, 50);
+    else
+        pModel = sc::createCmplxStaticModel(problem, &log, 50);
+    out.loaded = pModel->initFromString(td::String(text));
+    out.warnings = log.countOfType(sc::ILog::Warning);
+    if (out.loaded)
+    {
+        out.status = pModel->getSolverInterface()->solve();
+        cnt::SafeFullVector<T> values;
+        pModel->getVariableValues(values);
+        for (td::UINT4 i = 0; i < values.size(); ++i)
+            out.values.push_back(values[i]);
+    }
+    pModel->release();
+    return out;
+}
+
+// What is warned of keeps its meaning, and what sits at the edge of a refusal loads as before.
+TYPED_TEST(MessagePlaceItems, WarnedSettingsKeepTheirMeaning)
+{
+    using T = TypeParam;
+    // x^2 = 2 from 1 takes more than two Newton iterations: the later maxIter decides.
+    const std::string body = "end\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx^2 = 2\nend\n";
+    const Solved<T> fewLast = solveOnce<T>(Kind::NLE, "Header:\nmaxIter = 50\nmaxIter = 2\n" + body);
+    const Solved<T> manyLast = solveOnce<T>(Kind::NLE, "Header:\nmaxIter = 2 maxIter = 50\n" + body);
+    const Solved<T> once = solveOnce<T>(Kind::NLE, "Header:\nmaxIter = 50\n" + body);
+    ASSERT_TRUE(fewLast.loaded && manyLast.loaded && once.loaded);
+    EXPECT_EQ(fewLast.warnings, 1u);
+    EXPECT_EQ(manyLast.warnings, 1u);
+    EXPECT_EQ(once.warnings, 0u);
+    EXPECT_EQ(fewLast.status, sc::Solution::MaxIters);
+    EXPECT_EQ(manyLast.status, sc::Solution::OK);
+    ASSERT_EQ(manyLast.values.size(), 1u);
+    EXPECT_NEAR(std::abs(manyLast.values[0] - T(std::sqrt(2.0))), 0.0, 1e-9);
+    EXPECT_EQ(manyLast.values, once.values);
+
+    // copyPars of every count copies what the sub-model reads: u = 3*p, handed to the main
+    // model through q; as many as the main model has, or fewer, without a word.
+    auto withCopies = [](const std::string& n) {
+        return cHeader +
+               "Model [type = NL]:\nVars:\nx = 0\nParams:\np = 1.5; q = 0\nSubModel [type = NL, copyPars = " + n +
+               "]:\nVars:\nu = 0\nNLEs:\nu = 3*p\nPostProc:\n@main.q = u\nend\nNLEs:\nx = q\nend\n";
+    };
+    for (const char* n : {"1", "2", "-1", "3", "40"})
+    {
+        const Solved<T> solved = solveOnce<T>(Kind::NLE, withCopies(n));
+        ASSERT_TRUE(solved.loaded) << n;
+        EXPECT_EQ(solved.warnings, std::string(n) == "3" || std::string(n) == "40" ? 1u : 0u) << n;
+        EXPECT_EQ(solved.status, sc::Solution::OK) << n;
+        ASSERT_EQ(solved.values.size(), 1u);
+        EXPECT_EQ(solved.values[0], T(4.5)) << n;
+    }
+
+    // As many constraints as variables fix them: the fit loads and meets them exactly.
+    const Solved<T> fixed =
+        solveOnce<T>(Kind::WLS, wls("Vars:\nx = 0; y = 0\nWLSEs:\nx = 1\ny = 2\nx + y = 4\nECs:\nx = 1.25\n"
+                                    "x - y = 0.5\n"));
+    ASSERT_TRUE(fixed.loaded);
+    EXPECT_EQ(fixed.warnings, 0u);
+    EXPECT_EQ(fixed.status, sc::Solution::OK);
+    ASSERT_EQ(fixed.values.size(), 2u);
+    EXPECT_NEAR(std::abs(fixed.values[0] - T(1.25)), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(fixed.values[1] - T(0.75)), 0.0, 1e-12);
 }
 } // namespace

@@ -100,11 +100,11 @@ template <typename T> void BuildState<T>::lineWarning(const char* key, const Pla
     parser.logKey(key, at.line, at.column, sc::ILog::Warning);
 }
 
-template <typename T>
-bool BuildState<T>::countError(const char* key, const Place& at, td::UINT4 nVariables, td::UINT4 nEquations) const
+template <typename T> bool BuildState<T>::countError(const char* key, const Place& at, td::UINT4 nVariables,
+                                                     td::UINT4 nEquations, const char* equationWord) const
 {
     const std::string variables = std::to_string(nVariables) + (nVariables == 1 ? " variable" : " variables");
-    const std::string equations = std::to_string(nEquations) + (nEquations == 1 ? " equation" : " equations");
+    const std::string equations = std::to_string(nEquations) + " " + equationWord + (nEquations == 1 ? "" : "s");
     data().reportKey(key, at.line, at.column, variables.c_str(), equations.c_str());
     return false;
 }

@@ -133,8 +133,9 @@ public:
     // A key as a warning.
     void lineWarning(const char* key, const Place& at) const;
     // A count that does not match, at the line of the group whose count it is, with the
-    // counts ("<n> variables", "<m> equations"); false.
-    bool countError(const char* key, const Place& at, td::UINT4 nVariables, td::UINT4 nEquations) const;
+    // counts ("<n> variables", "<m> equations", or what else the group holds); false.
+    bool countError(const char* key, const Place& at, td::UINT4 nVariables, td::UINT4 nEquations,
+                    const char* equationWord = "equation") const;
     // The parser's tokens into tree, with the statement's place given to the keys of the
     // tree.
     bool buildTree(Tree& tree, const Iterator& it);

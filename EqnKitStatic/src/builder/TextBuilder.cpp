@@ -109,6 +109,11 @@ template <typename T> bool TextBuilder<T>::initWLS(const sc::Naming& naming, con
     if (data.settings().skipCountChecks == 0 && nMeas + nEC < _s.getNumVariables())
         return _s.countError(msg::scWLSNotEnoughEQs, groupPlace(model, Group::WLSEs, level), _s.getNumVariables(),
                              nMeas + nEC);
+    // Constraints that must hold exactly beyond the number of variables leave the system of
+    // every iteration singular: no solve could ever succeed.
+    if (data.settings().skipCountChecks == 0 && nEC > _s.getNumVariables())
+        return _s.countError(msg::scWLSTooManyECs, groupPlace(model, Group::ECs, level), _s.getNumVariables(), nEC,
+                             "equality constraint");
     return SectionReader<T>(_s, _used).buildProcSections(naming, model, level);
 }
 

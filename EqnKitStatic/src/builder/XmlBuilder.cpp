@@ -5,6 +5,7 @@
 
 #include <dense/DiagMatrix.h>
 #include <mu/ParserException.h>
+#include <sc/MessageKeys.h>
 #include <xml/DOMParser.h>
 
 #include "JacobianBuilder.h"
@@ -267,8 +268,15 @@ template <typename T> bool XmlBuilder<T>::loadWLSModel(const xml::Node& root)
     if (nMeas < _s.getNumVariables())
         return _s.xmlError("Number of equations < number of variables");
     d.results.nEquations = nMeas;
-    xml::Node ec = child(child(root, "ECs"), "Eq");
+    const xml::Node ecs = child(root, "ECs");
+    xml::Node ec = child(ecs, "Eq");
     const td::UINT4 nEC = count(ec);
+    // More constraints than variables leave every iteration's system singular.
+    if (d.settings().skipCountChecks == 0 && nEC > _s.getNumVariables())
+    {
+        const ElementLine line(d.xmlLine, ecs);
+        return _s.xmlError(sc::msg::txtTooManyConstraints, _s.getNumVariables(), nEC);
+    }
     if (nEC > 0)
     {
         d.stores.constraints.reserve(nEC);

@@ -349,9 +349,10 @@ private:
     }
     void reportFormatted(const char* key, const char* arg) const;
     // As reportFormatted, at the token's own column when it has one.
-    void reportFormattedAt(const Tok& token, const char* key, const char* arg) const;
+    void reportFormattedAt(const Tok& token, const char* key, const char* arg1, const char* arg2 = nullptr) const;
     void reportFormatted(const char* key, const char* arg1, const char* arg2) const;
-    void reportUnexpectedToken(td::BYTE type) const;
+    // A token no build or emission takes (s outside a transfer function among them): at it.
+    void reportUnexpectedToken(const Tok& token) const;
     td::String symbolName(const Tok& token) const;
 
     typename ParserPools<T>::NodePool* _pMemMgr = nullptr;

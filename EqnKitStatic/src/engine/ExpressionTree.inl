@@ -536,11 +536,11 @@ const char* kindName(td::BYTE type)
 }
 } // namespace
 
-template <typename T> void ExpressionTree<T>::reportUnexpectedToken(td::BYTE type) const
+template <typename T> void ExpressionTree<T>::reportUnexpectedToken(const Tok& token) const
 {
     char number[8];
-    std::snprintf(number, sizeof(number), "%u", static_cast<unsigned>(type));
-    reportFormatted(sc::msg::etUnexpTokenID, number, kindName(type));
+    std::snprintf(number, sizeof(number), "%u", static_cast<unsigned>(token.type));
+    reportFormattedAt(token, sc::msg::etUnexpTokenID, number, kindName(token.type));
 }
 
 template <typename T> td::UINT4 ExpressionTree<T>::reportColumn() const
@@ -567,13 +567,13 @@ template <typename T> void ExpressionTree<T>::reportFormatted(const char* key, c
 }
 
 template <typename T>
-void ExpressionTree<T>::reportFormattedAt(const Tok& token, const char* key, const char* arg) const
+void ExpressionTree<T>::reportFormattedAt(const Tok& token, const char* key, const char* arg1, const char* arg2) const
 {
     if (!_pContext)
         return;
     if (token.column == 0)
-        return reportFormatted(key, arg);
-    _pContext->reportKey(key, _line != 0 ? _line : _pContext->keyLine, token.column, arg);
+        return _pContext->reportKey(key, reportLine(), reportColumn(), arg1, arg2);
+    _pContext->reportKey(key, _line != 0 ? _line : _pContext->keyLine, token.column, arg1, arg2);
 }
 
 template <typename T> void ExpressionTree<T>::reportAtNode(const char* key, const Node* pNode) const

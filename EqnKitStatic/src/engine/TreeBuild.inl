@@ -170,7 +170,7 @@ template <typename T> bool ExpressionTree<T>::walk(TokNode*& p, Walk kind, WalkS
         }
         else
         {
-            reportUnexpectedToken(type);
+            reportUnexpectedToken(t);
             return false;
         }
         p = p->pNext;
@@ -239,7 +239,7 @@ template <typename T> bool ExpressionTree<T>::walkOperator(Tok& t, WalkState& st
     // Assignments carry their operator in the evaluator, never in the expression.
     if (code >= C::ASSIGN)
     {
-        reportUnexpectedToken(code);
+        reportUnexpectedToken(t);
         return false;
     }
     if (code == C::ADD && st.operandExpected)
@@ -580,7 +580,7 @@ template <typename T> bool ExpressionTree<T>::walkFunction(TokNode*& p, WalkStat
     }
     if (!isFunctionOfBuild<T>(id))
     {
-        reportUnexpectedToken(t.type);
+        reportUnexpectedToken(t);
         return false;
     }
     if (id == C::LIMIT)

@@ -765,7 +765,7 @@ template <typename T> bool ExpressionTree<T>::canEmit(const Tok& t) const
     }
     if (t.isNumber())
         return true;
-    reportUnexpectedToken(t.type);
+    reportUnexpectedToken(t);
     return false;
 }
 

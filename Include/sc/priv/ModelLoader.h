@@ -166,6 +166,8 @@ private:
     };
     cnt::PushBackVector<Place> _subPlaces[4];
     td::INT4 _copyParsCount = 0;
+    // Where the value of copyPars stands.
+    TextPlace _copyParsPlace;
     bool _isComplex = false;
     bool _isDynamic = false;
 };

@@ -29,6 +29,7 @@ public:
         _lineLength = 0;
         _text.clear();
         _column = _pos = _tokenColumn = _tokenLength = 0;
+        _quoted = false;
         _value = _lastValue = cNoValue;
         _attribState = 0;
         _lastToken = Token::Error;
@@ -61,6 +62,7 @@ public:
     {
         _text.clear();
         _tokenLength = 0;
+        _quoted = false;
         _lastValue = _value;
         _value = cNoValue;
         if (_lastToken == Token::Comment)
@@ -101,6 +103,10 @@ public:
         return _lastToken = readOperator(c);
     }
 
+    // Column (from 1) of the current token's first character, where a message about it
+    // stands: for a string its opening quote, which _tokenColumn steps over.
+    td::UINT4 tokenPlace() const { return _quoted ? _tokenColumn : _tokenColumn + 1; }
+
     // Whether the rest of the line behind the last token is a colon alone (blanks and a
     // comment may stand around it), as behind the name of a group on its own line.
     bool onlyColonFollows() const
@@ -137,6 +143,9 @@ public:
     Token _lastToken = Token::Error;
     Token _valueKind = Token::Error;
     td::UINT4 _lineLength = 0;
+    // The current token is a string (or one its line ends in): it starts at the quote
+    // before _tokenColumn.
+    bool _quoted = false;
 
 private:
     static bool isLetter(td::BYTE c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -424,6 +433,7 @@ private:
         ++_pos;
         ++_column;
         _tokenColumn = _column;
+        _quoted = true;
         // Cut out of the line whole, as a word is.
         const td::UINT4 start = _pos;
         td::UINT4 chars = 0;
