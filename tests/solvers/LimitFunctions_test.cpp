@@ -1,5 +1,6 @@
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -368,3 +369,215 @@ TYPED_TEST(LimitFunctions, ANaNArgumentTakesItsDerivativeAtTheValuesOfTheSolve)
     }
 }
 } // namespace
+
+// The value type's number of the parts re and im; a real build keeps re alone.
+template <typename T> T valueOf(double re, double im)
+{
+    if constexpr (sl::ValueTraits<T>::isComplex)
+        return T(re, im);
+    else
+        return T(re);
+}
+
+// A model of v, u and y over the parameter w, as text and as an XML document: v limits the
+// parameter, y the variable u = w (so that y's row reads the limit's derivative), PreProc
+// limits w before the solve's walk and PostProc u after it.
+template <typename T> std::string limitedCopiesText()
+{
+    return modelOf<T>("NL",
+                      "Vars:\nv = 0\nu = 0\ny = 0\nParams:\nw = 0\np = 0\nq = 0\nNLEs:\nv = lim(w, -10, 10)\n"
+                      "u = w\ny = lim(u, -10, 10)\nPreProc:\np = lim(w, -10, 10)\nPostProc:\nq = lim(u, -10, 10)\n");
+}
+template <typename T> std::string limitedCopiesDocument()
+{
+    return documentOf<T>(
+        "NR", "<Vars conj=\"false\"><Var name=\"v\" val=\"0\"/><Var name=\"u\" val=\"0\"/><Var name=\"y\" val=\"0\"/>"
+              "</Vars>\n<Params><Param name=\"w\" val=\"0\"/><Param name=\"p\" val=\"0\"/><Param name=\"q\" "
+              "val=\"0\"/></Params>\n<NLEqs><Eq fx=\"v = lim(w, -10, 10)\"/><Eq fx=\"u = w\"/><Eq fx=\"y = lim(u, "
+              "-10, 10)\"/></NLEqs>\n<PreProc><Eq fx=\"p = lim(w, -10, 10)\"/></PreProc>\n<PostProc><Eq fx=\"q = "
+              "lim(u, -10, 10)\"/></PostProc>\n");
+}
+
+TYPED_TEST(LimitFunctions, ALimitIsItsArgumentBetweenItsBoundsAndTheBoundAtAndBeyondThemOnBothRoads)
+{
+    using T = TypeParam;
+    BuiltSolver<T> text;
+    ASSERT_TRUE(text.build(limitedCopiesText<T>())) << text.keys();
+    BuiltSolver<T> xml;
+    ASSERT_TRUE(xml.pSolver->initFromXML(td::String(limitedCopiesDocument<T>().c_str()), 1))
+        << xml.pSolver->getErrorLog().c_str();
+    // The argument's parts and the limited value's: the real part decides, a complex value
+    // between the bounds keeps its imaginary part, a bound has none.
+    struct Case
+    {
+        double re, im, limitedRe, limitedIm;
+    };
+    const Case cases[] = {{2, 3, 2, 3},         {2, 30, 2, 30},    {-9.75, -0.5, -9.75, -0.5}, {12, 3, 10, 0},
+                          {10, 3, 10, 0},       {-12, -3, -10, 0}, {-10, 3, -10, 0},           {1e300, 1, 10, 0},
+                          {0.125, 0, 0.125, 0}, {0.5, -7, 0.5, -7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.re) + " " + std::to_string(c.im));
+        const T w = valueOf<T>(c.re, c.im), limited = valueOf<T>(c.limitedRe, c.limitedIm);
+        for (BuiltSolver<T>* s : {&text, &xml})
+        {
+            ASSERT_TRUE(s->pSolver->setParameterValue("w", w));
+            ASSERT_EQ(s->pSolver->solve(), Solution::OK) << s->keys();
+            for (const char* name : {"v", "y", "p", "q"})
+            {
+                const T got = s->value(name);
+                EXPECT_EQ(std::memcmp(&got, &limited, sizeof(T)), 0) << name << " " << got << " for " << limited;
+            }
+            EXPECT_EQ(s->value("u"), w);
+        }
+        EXPECT_EQ(test::firstDifference(text, xml), "");
+    }
+}
+
+// A model of v and u over the parameters z, a, lo and hi (and q, which PostProc sets to the
+// limited u) built on the text road or from an XML document; rhs is the right side of the
+// first equation, second the second equation.
+template <typename T> struct CoupledLimit
+{
+    CoupledLimit(bool xml, const std::string& rhs, const std::string& second, T z, T a, double lo, double hi)
+    {
+        if (!xml)
+            built = s.build(modelOf<T>("NL", "Vars:\nv = 1\nu = 0\nParams:\nz = 0\na = 0\nlo = 0\nhi = 0\nq = 0\n"
+                                             "NLEs:\nv*(1 + z) = " +
+                                                 rhs + "\n" + second + "\nPostProc:\nq = lim(u, lo, hi)\n"));
+        else
+            built = s.pSolver->initFromXML(
+                td::String(
+                    documentOf<T>("NR", "<Vars conj=\"false\"><Var name=\"v\" val=\"1\"/><Var name=\"u\" "
+                                        "val=\"0\"/></Vars>\n<Params><Param name=\"z\" val=\"0\"/><Param "
+                                        "name=\"a\" val=\"0\"/><Param name=\"lo\" val=\"0\"/><Param name=\"hi\" "
+                                        "val=\"0\"/><Param name=\"q\" val=\"0\"/></Params>\n<NLEqs><Eq "
+                                        "fx=\"v*(1 + z) = " +
+                                            rhs + "\"/><Eq fx=\"" + second +
+                                            "\"/></NLEqs>\n<PostProc><Eq fx=\"q = lim(u, lo, hi)\"/></PostProc>\n")
+                        .c_str()),
+                1);
+        built = built && s.pSolver->setParameterValue("z", z) && s.pSolver->setParameterValue("a", a) &&
+                s.pSolver->setParameterValue("lo", T(lo)) && s.pSolver->setParameterValue("hi", T(hi));
+    }
+    BuiltSolver<T> s;
+    bool built = false;
+};
+
+TYPED_TEST(LimitFunctions, AnEquationThroughALimitSolvesAsWithoutItBetweenTheBoundsOnBothRoads)
+{
+    using T = TypeParam;
+    constexpr bool complex = sl::ValueTraits<T>::isComplex;
+    // v*(1 + z) = 1 + u with u = a*v, and with u*v*v = a: the limit's value and derivative
+    // are u's, so the iterations are those of the model without it, bit for bit. The narrow
+    // bounds of a complex model hold the real part of u, not its modulus: the solution's
+    // of the linear pair (1.41), an iterate's of the other (3.6 after the first step).
+    const T z = valueOf<T>(0.5, 0.5), a = valueOf<T>(2, 3);
+    struct Case
+    {
+        const char* second;
+        double lo, hi;
+        bool linear;
+    };
+    const T vLinear = T(1) / (T(1) + z - a);
+    const Case cases[] = {{"u = a*v", -10, 10, true},
+                          {"u = a*v", complex ? -1.4 : -4.5, complex ? 1.0 : 0.5, true},
+                          {"u*v*v = a", -10, 10, false},
+                          {"u*v*v = a", -1, 2.5, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.second) + " in " + std::to_string(c.lo) + ", " + std::to_string(c.hi));
+        for (bool xml : {false, true})
+        {
+            CoupledLimit<T> limited(xml, "1 + lim(u, lo, hi)", c.second, z, a, c.lo, c.hi);
+            CoupledLimit<T> plain(xml, "1 + u", c.second, z, a, c.lo, c.hi);
+            ASSERT_TRUE(limited.built && plain.built) << limited.s.keys() << limited.s.pSolver->getErrorLog().c_str();
+            ASSERT_EQ(limited.s.pSolver->solve(), Solution::OK) << limited.s.keys();
+            ASSERT_EQ(plain.s.pSolver->solve(), Solution::OK) << plain.s.keys();
+            EXPECT_EQ(limited.s.pSolver->getNumberOfIterations(), plain.s.pSolver->getNumberOfIterations());
+            EXPECT_EQ(test::firstDifference(limited.s, plain.s), "");
+            const T v = limited.s.value("v"), u = limited.s.value("u");
+            EXPECT_EQ(limited.s.value("q"), u);
+            EXPECT_GT(test::re(u), c.lo);
+            EXPECT_LT(test::re(u), c.hi);
+            // The solution itself: v of the linear pair, or a root of v*(1 + z) = 1 + a/v^2.
+            if (c.linear)
+            {
+                EXPECT_NEAR(std::abs(v - vLinear), 0, 1e-12);
+            }
+            else
+            {
+                EXPECT_NEAR(std::abs(v * (T(1) + z) - T(1) - a / (v * v)), 0, 1e-12);
+            }
+        }
+    }
+    // The narrow bounds hold u's real part, not its modulus.
+    if (complex)
+    {
+        EXPECT_GT(std::abs(vLinear * a), 1.4);
+    }
+}
+
+TYPED_TEST(LimitFunctions, ARightSideThroughALimitStepsAsWithoutItBetweenTheBounds)
+{
+    using T = TypeParam;
+    // x' = lambda*x (complex: a decaying turn): through a limit whose bounds it never meets
+    // the ODE solver steps bit for bit as without it, the DAE solver to rounding, and both
+    // reach x(1) = e^lambda to their order.
+    const T lambda = valueOf<T>(-1, 2);
+    const auto text = [](const char* kind, const char* rhs) {
+        const char* domain = sl::ValueTraits<T>::isComplex ? ", domain = cmplx" : "";
+        return std::string("Header:\nmaxIter = 20\nend\nModel [type = ") + kind + ", method = RK4" + domain +
+               ", eps = 1e-12]:\nVars:\nx = 1\nParams:\nlambda = 0\nODEs:\nx' = " + rhs + "\nend\n";
+    };
+    const auto stepped = [&lambda](auto& b) {
+        sl::Solver<T>& s = *b.pSolver;
+        EXPECT_TRUE(s.setParameterValue("lambda", lambda));
+        s.setStepSize(0.01);
+        EXPECT_TRUE(s.reset(0.0));
+        EXPECT_EQ(s.step(100), Solution::OK) << b.keys();
+        return b.value("x");
+    };
+    ODE<T> odePlain, odeLimited;
+    DAE<T> daePlain, daeLimited;
+    ASSERT_TRUE(odePlain.build(text("ODE", "lambda*x"))) << odePlain.keys();
+    ASSERT_TRUE(odeLimited.build(text("ODE", "lim(lambda*x, -10, 10)"))) << odeLimited.keys();
+    ASSERT_TRUE(daePlain.build(text("DAE", "lambda*x"))) << daePlain.keys();
+    ASSERT_TRUE(daeLimited.build(text("DAE", "lim(lambda*x, -10, 10)"))) << daeLimited.keys();
+    const T expected = std::exp(lambda);
+    // Heun's method, second order.
+    const T ode = stepped(odePlain);
+    EXPECT_NEAR(std::abs(ode - expected), 0, 1e-3);
+    const T odeThroughLimit = stepped(odeLimited);
+    EXPECT_EQ(std::memcmp(&odeThroughLimit, &ode, sizeof(T)), 0) << odeThroughLimit << " for " << ode;
+    const T dae = stepped(daePlain);
+    EXPECT_NEAR(std::abs(dae - expected), 0, 1e-9);
+    EXPECT_NEAR(std::abs(stepped(daeLimited) - dae), 0, 1e-13);
+}
+
+TYPED_TEST(LimitFunctions, AFailedStepPutsBackTheLimitedValueWhole)
+{
+    using T = TypeParam;
+    // Two good steps, then a step too big for three iterations: the limit of y keeps the
+    // value of the last good step, its imaginary part included, and is w*x of it.
+    DAE<T> b;
+    const char* domain = sl::ValueTraits<T>::isComplex ? ", domain = cmplx" : "";
+    ASSERT_TRUE(b.build(std::string("Header:\nmaxIter = 20\nend\nModel [type = DAE, method = Trapez") + domain +
+                        ", eps = 1e-12]:\nVars:\nx = 1\ny = 0\nParams:\nw = 0\nODEs:\nx' = -x*x*x\nNLEs:\n"
+                        "y = lim(w*x, -100, 100)\nend\n"))
+        << b.keys();
+    sl::Solver<T>& s = *b.pSolver;
+    ASSERT_TRUE(s.setParameterValue("w", valueOf<T>(2, 3)));
+    s.setStepSize(0.01);
+    ASSERT_TRUE(s.reset(0.0));
+    ASSERT_EQ(s.step(2), Solution::OK) << b.keys();
+    const sl::FnLimit<T>& limit = (*s.getFnLimits())[1];
+    const T before = limit.value();
+    EXPECT_NEAR(std::abs(before - valueOf<T>(2, 3) * b.value("x")), 0, 1e-12);
+    s.setMaxIter(3);
+    s.setStepSize(1.0);
+    EXPECT_EQ(s.step(1), Solution::MaxIters);
+    EXPECT_EQ(std::memcmp(&limit._currentValue, &before, sizeof(double)), 0);
+    const T after = limit.value();
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof(T)), 0) << after << " for " << before;
+}

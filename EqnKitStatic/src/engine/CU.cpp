@@ -1041,7 +1041,7 @@ template <typename T> T CU<T>::limit(T s)
         return limitNow(*pLimits, fnLimitID, derivPos);
     const FnLimit<T>& limit = (*pLimits)[fnLimitID];
     if (derivPos == 0)
-        return T(limit._currentValue);
+        return limit.value();
     if (FnLimit<T>::isConstantAt(limit._currentValue, limit._lowerBound, limit._upperBound))
         return T(0);
     std::size_t derivEvaluator = derivPos - 1;
@@ -1065,9 +1065,10 @@ template <typename T> T CU<T>::limitNow(FnLimits<T>& limits, td::UINT4 fnLimitID
     CU inner(_pVariableValues, _paramValues, _pSolver);
     inner._pParentSolver = _pParentSolver;
     inner._pParentValues = _pParentValues;
-    const double v = realPart(inner.evaluate(*limit._pFnEvaluator));
+    const T argument = inner.evaluate(*limit._pFnEvaluator);
     if (derivPos == 0)
-        return T(FnLimit<T>::clamp(v, lower, upper));
+        return FnLimit<T>::limited(argument, lower, upper);
+    const double v = realPart(argument);
     if (FnLimit<T>::isConstantAt(v, lower, upper))
         return T(0);
     std::size_t derivEvaluator = derivPos - 1;

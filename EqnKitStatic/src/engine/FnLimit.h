@@ -31,6 +31,9 @@ template <typename T> struct FnLimit
     double _currentValue = 0;
     double _lowerBound = 0;
     double _upperBound = 0;
+    // The imaginary part of a complex limited value (0 at and beyond a bound; always 0 in
+    // the real build): between the bounds the value is the argument's, both parts.
+    double _currentImag = 0;
     Evaluator<T>* _pFnEvaluator = nullptr;
     cnt::PushBackVector<Derivative> _derivEvaluators;
     // The argument's tree while the build's pools hold it: a DAE expansion copies it with
@@ -59,6 +62,31 @@ template <typename T> struct FnLimit
     // The value v clamped to the bounds: at or below the lower bound the lower one, else at
     // or above the upper bound the upper one; NaN stays.
     static double clamp(double v, double lower, double upper) { return v <= lower ? lower : (v >= upper ? upper : v); }
+    // The limited value of the argument a: between the bounds a itself, a complex one with
+    // its imaginary part; at or beyond a bound (compared on the real part) that bound. The
+    // clamp of a real value; NaN stays.
+    static T limited(const T& a, double lower, double upper)
+    {
+        const double v = realPart(a);
+        if constexpr (ValueTraits<T>::isComplex)
+            return v <= lower ? T(lower) : (v >= upper ? T(upper) : a);
+        else
+            return clamp(v, lower, upper);
+    }
+    // The limited value the walk stored, and storing it.
+    T value() const
+    {
+        if constexpr (ValueTraits<T>::isComplex)
+            return T(_currentValue, _currentImag);
+        else
+            return _currentValue;
+    }
+    void setValue(const T& v)
+    {
+        _currentValue = realPart(v);
+        if constexpr (ValueTraits<T>::isComplex)
+            _currentImag = v.imag();
+    }
     // Whether the limited value is constant at the clamped value v: at or beyond a bound.
     // A NaN is not, so that the walk, the stack machine and a limit before the walk all give
     // it the argument's derivative at the current values.

@@ -162,7 +162,7 @@ template <typename T> td::BYTE NewtonBase<T>::walkLimits()
     {
         FnLimit<T>& limit = limits[id];
         TD_ASSERT(limit._pFnEvaluator);
-        const double v = realPart(limit._pFnEvaluator->evaluate(cu));
+        const T argument = limit._pFnEvaluator->evaluate(cu);
         const double lower = limit.lowerBoundOver(params, nParams), upper = limit.upperBoundOver(params, nParams);
         // The caller refuses the solve; the record stays as it was.
         if (std::isnan(lower) || std::isnan(upper))
@@ -172,9 +172,10 @@ template <typename T> td::BYTE NewtonBase<T>::walkLimits()
         }
         limit._lowerBound = lower;
         limit._upperBound = upper;
-        const double clamped = FnLimit<T>::clamp(v, lower, upper);
+        const T limited = FnLimit<T>::limited(argument, lower, upper);
+        const double clamped = realPart(limited);
         const double old = limit._currentValue;
-        limit._currentValue = clamped;
+        limit.setValue(limited);
         largest = std::max(largest, regionState(region(old, lower, upper), region(clamped, lower, upper)));
         if (FnLimit<T>::isConstantAt(clamped, lower, upper))
             continue;

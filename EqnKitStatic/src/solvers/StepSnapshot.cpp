@@ -34,6 +34,7 @@ template <typename T> void StepSnapshot<T>::save(const SolverStores<T>& s)
         _limits[k++] = limit._currentValue;
         _limits[k++] = limit._lowerBound;
         _limits[k++] = limit._upperBound;
+        _limits[k++] = limit._currentImag;
         for (std::size_t j = 0; j < limit._derivEvaluators.size(); ++j)
             _derivatives[d++] = limit._derivEvaluators[j].value;
     }
@@ -54,6 +55,7 @@ template <typename T> void StepSnapshot<T>::restore(SolverStores<T>& s) const
         limit._currentValue = _limits[k++];
         limit._lowerBound = _limits[k++];
         limit._upperBound = _limits[k++];
+        limit._currentImag = _limits[k++];
         for (std::size_t j = 0; j < limit._derivEvaluators.size() && d < _derivatives.size(); ++j)
             limit._derivEvaluators[j].value = _derivatives[d++];
     }

@@ -20,10 +20,10 @@ public:
     void restore(SolverStores<T>& s) const;
 
 private:
-    static constexpr td::UINT4 cLimitFields = 3;
+    static constexpr td::UINT4 cLimitFields = 4;
 
     cnt::SafeFullVector<T> _values;
-    // Per limit: its current value and bounds.
+    // Per limit: its current value, its bounds and the imaginary part of its value.
     cnt::SafeFullVector<double> _limits;
     // The values of the limits' derivatives, limit after limit.
     cnt::SafeFullVector<T> _derivatives;
