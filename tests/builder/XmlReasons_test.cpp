@@ -218,4 +218,59 @@ TYPED_TEST(XmlReasons, RefusedExpressionsNameTheReasonWhereTheyStand)
         EXPECT_TRUE(b.log.messages.empty());
     }
 }
+
+// A start value refused after the declarations (it reads a name of no symbol or itself)
+// and a step no number: each entry and its item stand at the line of the element that
+// gives the value, not of Vars.
+struct LateRefusal
+{
+    std::vector<std::string> lines;
+    std::string marked;
+    // Section and text of each entry, in order.
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+TYPED_TEST(XmlReasons, StartValuesRefusedAfterTheDeclarationsStandAtTheirElements)
+{
+    const bool complex = sl::ValueTraits<TypeParam>::isComplex;
+    const std::string vars = "<Vars conj=\"false\">";
+    const std::string x = "<Var name=\"x\" val=\"1\"/>";
+    const std::string unknown = "Unknown variable or parameter: zz";
+    const std::string wrong = "Something wrong with initial value expression: ";
+    const std::vector<LateRefusal> refusals = {
+        {nrWith({vars, x, "<Var name=\"y\" val=\"zz\"/>", "</Vars>", s_params}, {}),
+         "<Var name=\"y\" val=\"zz\"/>",
+         {{"Other", unknown}, {"Other", wrong + "zz"}, {"Vars", "Var#: 1"}}},
+        {nrWith({vars, x, "<Var name=\"y\" val=\"2*zz\"/>", "</Vars>", s_params}, {}),
+         "<Var name=\"y\" val=\"2*zz\"/>",
+         {{"Other", unknown}, {"Other", wrong + "2*zz"}, {"Vars", "Var#: 1"}}},
+        {nrWith({vars, x, "<Var name=\"y\" val=\"y + 1\"/>", "</Vars>", s_params}, {}),
+         "<Var name=\"y\" val=\"y + 1\"/>",
+         {{"Other", wrong + "y + 1"}, {"Vars", "Var#: 1"}}},
+        {nrWith(
+             {s_vars, "<Params>", "<Param name=\"p\" val=\"1\"/>", "<Param name=\"q\" val=\"zz + p\"/>", "</Params>"},
+             {}),
+         "<Param name=\"q\" val=\"zz + p\"/>",
+         {{"Other", unknown}, {"Other", wrong + "zz + p"}, {"Params", "Par#: 1"}}},
+        {nrWith({s_vars, "<Params>", "<Param name=\"k{a, b}\" val=\"zz\"/>", "</Params>"}, {}),
+         "<Param name=\"k{a, b}\" val=\"zz\"/>",
+         {{"Other", unknown}, {"Other", wrong + "zz"}, {"Params", "Par#: 0"}}},
+        {nrWith({s_vars, "<Params dT=\"abc\">", "<Param name=\"p\" val=\"1\"/>", "</Params>"}, {}),
+         "<Params dT=\"abc\">",
+         {{"Params", "Attribute dT of Params is not a number: abc"}}},
+    };
+    for (const LateRefusal& r : refusals)
+    {
+        const Refusal place{"NR", r.lines, r.marked, "", "", "", "", ""};
+        const std::string document = documentOf(place, complex);
+        SCOPED_TRACE(document);
+        std::string expected;
+        for (const auto& [section, text] : r.entries)
+            expected += (expected.empty() ? "(" : "\n(") + std::to_string(lineOf(place)) + "," + section + "):" + text;
+        XmlBuild<TypeParam> b;
+        EXPECT_FALSE(b.nr(document));
+        EXPECT_EQ(b.errors(), expected);
+        EXPECT_TRUE(b.log.messages.empty());
+    }
+}
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sc/MessageKeys.h>
+
 #include "SolverSupport.h"
 #include "support/RefusedFiles.h"
 #include "support/ScratchPath.h"
@@ -563,6 +565,139 @@ TYPED_TEST(XmlReadings, AMinusAfterAnOperatorIsTheSignOfANumberOnly)
             ASSERT_TRUE(s->getVariableValue("z", z));
             EXPECT_NEAR(std::abs(z - T(value)), 0, 1e-12);
         }
+    }
+}
+
+// Two measurements of x, 1 and 2, the second with the weight w; as an XML document (its
+// lines below) and as a model text.
+struct WeightedMean
+{
+    std::vector<std::string> lines;
+    std::string text;
+};
+
+WeightedMean weightedMean(const std::string& w, bool complex)
+{
+    WeightedMean m;
+    m.lines = {"<?xml version=\"1.0\"?>",
+               std::string("<Model type=\"WLS\"") + (complex ? " domain=\"cmplx\"" : "") + ">",
+               "<Vars conj=\"false\"><Var name=\"x\" val=\"0\"/></Vars>",
+               "<Params><Param name=\"p\" val=\"3\"/><Param name=\"n\" val=\"-4\"/></Params>",
+               "<MeasEqs>",
+               "<Eq fx=\"x = 1\"/>",
+               "<Eq fx=\"x = 2\" w=\"" + w + "\"/>",
+               "</MeasEqs>",
+               "</Model>"};
+    m.text = std::string("Model [type = WLS") + (complex ? ", domain = cmplx" : "") +
+             "]:\nVars:\nx = 0\nParams:\np = 3\nn = -4\nWLSEs:\nx = 1\nx = 2 [w = " + w + "]\nend\n";
+    return m;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+// The line (from 1) of the measurement that carries w.
+td::UINT4 weightLine(const WeightedMean& m)
+{
+    for (std::size_t i = 0; i < m.lines.size(); ++i)
+    {
+        if (m.lines[i].find(" w=") != std::string::npos)
+            return static_cast<td::UINT4>(i + 1);
+    }
+    ADD_FAILURE() << "no weight";
+    return 0;
+}
+
+template <typename T> T solvedX(sc::ISolver<T>& s)
+{
+    EXPECT_EQ(s.solve(), Solution::OK) << s.getErrorLog().c_str();
+    T x{};
+    EXPECT_TRUE(s.getVariableValue("x", x));
+    return x;
+}
+
+template <typename T> class XmlWeights : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE(XmlWeights, Builds);
+
+// A weight the model text warns of (a negative number, a text that names no symbol, an
+// expression among them) is warned of with the same key at its Eq element's line, on the
+// logger and in the error log; the value used stays as before: 1 for a text of no symbol,
+// a negative number as written, a symbol's magnitude. The solve ends OK, bit for bit as
+// the document with that value written, at the weighted mean of 1 and 2.
+TYPED_TEST(XmlWeights, WeightsOfNoSymbolAndNegativeOnesAreWarnedOfAtTheirEq)
+{
+    using T = TypeParam;
+    const bool complex = sl::ValueTraits<T>::isComplex;
+    // The model text refuses an expression as a weight: it is compared as the value used.
+    struct Weight
+    {
+        const char* written;
+        const char* used;
+        const char* key;
+        bool expression;
+    };
+    const Weight weights[] = {{"2*2", "1", sc::msg::scWeightNotASymbol, true},
+                              {"1/0.05^2", "1", sc::msg::scWeightNotASymbol, true},
+                              {"p + 1", "1", sc::msg::scWeightNotASymbol, true},
+                              {"q", "1", sc::msg::scWeightNotASymbol, false},
+                              {"-2", "-2", sc::msg::scNegativeWeight, false},
+                              {"-0.5", "-0.5", sc::msg::scNegativeWeight, false},
+                              {"n", "4", nullptr, false},
+                              {"p", "3", nullptr, false}};
+    for (const Weight& w : weights)
+    {
+        SCOPED_TRACE(w.written);
+        const WeightedMean m = weightedMean(w.written, complex);
+        XmlSolver<T, sl::WLSSolver<T>> xml;
+        ASSERT_TRUE(xml.fromText(joined(m.lines))) << xml.errors();
+        const td::UINT4 line = weightLine(m);
+        if (w.key)
+        {
+            ASSERT_EQ(xml.log.messages.size(), 1u);
+            const test::RecordingLog::Message& message = xml.log.messages.front();
+            EXPECT_EQ(message.text, w.key);
+            EXPECT_EQ(message.type, sc::ILog::Warning);
+            EXPECT_EQ(message.line, line);
+            const std::string says = std::strcmp(w.key, sc::msg::scNegativeWeight) == 0
+                                         ? "Negative weight: "
+                                         : "Weight is neither a number nor a symbol, 1 is used: ";
+            EXPECT_EQ(xml.errors(), "(" + std::to_string(line) + ",MeasEqs):" + says + w.written + " (" + w.key + ")");
+        }
+        else
+        {
+            EXPECT_TRUE(xml.log.messages.empty()) << xml.log.messages.front().text;
+            EXPECT_EQ(xml.errors(), "");
+        }
+        const T x = solvedX<T>(*xml.pSolver);
+        EXPECT_EQ(xml.pSolver->getStatusName(), std::string("OK"));
+
+        // The same document with the value used written.
+        XmlSolver<T, sl::WLSSolver<T>> asUsed;
+        ASSERT_TRUE(asUsed.fromText(joined(weightedMean(w.used, complex).lines))) << asUsed.errors();
+        EXPECT_EQ(asUsed.log.messages.size(), w.used[0] == '-' ? 1u : 0u);
+        const T expected = solvedX<T>(*asUsed.pSolver);
+        EXPECT_EQ(std::memcmp(&x, &expected, sizeof(T)), 0) << x << " " << expected;
+        const double used = std::atof(w.used);
+        EXPECT_NEAR(std::abs(x - T((1 + 2 * used) / (1 + used))), 0, 1e-12) << x;
+
+        // The model text: the same value and the same warning where it takes the weight.
+        test::BuiltSolver<T, sl::WLSSolver<T>> text;
+        ASSERT_TRUE(text.build(weightedMean(w.expression ? w.used : w.written, complex).text)) << text.keys();
+        const bool warned = w.key && !w.expression;
+        ASSERT_EQ(text.log.messages.size(), warned ? 1u : 0u) << text.keys();
+        if (warned)
+        {
+            EXPECT_EQ(text.log.messages.front().text, w.key);
+        }
+        const T fromText = solvedX<T>(*text.pSolver);
+        EXPECT_EQ(std::memcmp(&x, &fromText, sizeof(T)), 0) << x << " " << fromText;
     }
 }
 } // namespace

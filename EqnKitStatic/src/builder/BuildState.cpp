@@ -1,5 +1,6 @@
 #include "BuildState.h"
 
+#include <cmath>
 #include <string>
 
 #include <sc/MessageKeys.h>
@@ -83,6 +84,22 @@ template <typename T> void BuildState<T>::setVarType(td::INT4 varID, td::BYTE va
     _pData->stores.symbolInfo[static_cast<std::size_t>(varID)].varType = varType;
 }
 
+template <typename T>
+double BuildState<T>::measurementWeight(const double* pNumber, td::INT4 symbol, const char*& warning) const
+{
+    warning = nullptr;
+    if (pNumber)
+    {
+        if (*pNumber < 0)
+            warning = sc::msg::scNegativeWeight;
+        return *pNumber;
+    }
+    if (symbol >= 0 && static_cast<td::UINT4>(symbol) < symbolCount())
+        return std::abs(values()[static_cast<td::UINT4>(symbol)]);
+    warning = sc::msg::scWeightNotASymbol;
+    return 1.0;
+}
+
 template <typename T> td::UINT2 BuildState<T>::getNumberOfStages() const
 {
     const td::BYTE method = _pData ? _pData->results.IntegrationMethod : 1;
@@ -161,6 +178,21 @@ ErrorLog* beginElementEntry(const ReportCursor& d, td::UINT4 elementLine)
     return d.pErrorLog;
 }
 } // namespace
+
+template <typename T> void BuildState<T>::xmlWarning(const char* key, const char* text, const char* shown) const
+{
+    const SolverData<T>& d = data();
+    const td::UINT4 line = d.entryLine();
+    if (d.pLog)
+        d.pLog->showKeyAt(key, line, 0, sc::ILog::Warning);
+    ErrorLog* pLog = beginElementEntry(d, line);
+    if (!pLog)
+        return;
+    appendSubstituted(*pLog, text, shown);
+    pLog->append(" (");
+    pLog->append(key);
+    pLog->append(')');
+}
 
 template <typename T> bool BuildState<T>::parseXml(const char* text, const XmlPositions& at)
 {

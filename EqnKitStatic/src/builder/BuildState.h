@@ -122,6 +122,10 @@ public:
             return parser.hasConjugatePartners();
         return false;
     }
+    // A measurement's weight, on both roads: a number written (pNumber) as written, else
+    // the magnitude of the value of the symbol its name gives (symbol < 0: none), else 1.
+    // warning: the key to tell it with (a negative number, a name of no symbol), or null.
+    double measurementWeight(const double* pNumber, td::INT4 symbol, const char*& warning) const;
 
     // ---- the text road: keys at a statement ----
 
@@ -167,6 +171,10 @@ public:
         data().addError(text, args...);
         return false;
     }
+    // A key as a warning at the line of the element being read: on the logger (the XML
+    // road's keys are otherwise held) and as an entry of text (its "@" the written text
+    // shown) ending in " (<key>)".
+    void xmlWarning(const char* key, const char* text, const char* shown) const;
 
     // The expression parser of the build; made first and gone last, as the trees of the
     // pool use its node pools.

@@ -1,7 +1,5 @@
 #include "TextBuilder.h"
 
-#include <cmath>
-
 #include <dense/DiagMatrix.h>
 #include <sc/MessageKeys.h>
 
@@ -117,35 +115,32 @@ template <typename T> bool TextBuilder<T>::initWLS(const sc::Naming& naming, con
     return SectionReader<T>(_s, _used).buildProcSections(naming, model, level);
 }
 
-// The w attribute: a number as written; a name, the magnitude of that parameter's or
-// else variable's current value; none, or a name of no symbol, 1. A negative number and a
-// name of no symbol are warned of at the weight.
+// The w attribute: a number as written; a name, the magnitude of that parameter's or else
+// variable's current value; none, or a name of no symbol, 1. A negative number and a name
+// of no symbol are warned of at the weight.
 template <typename T> double TextBuilder<T>::measurementWeight(const Iterator& it) const
 {
     const sc::_TokV* p = it.attrib(sc::AttribID::W);
     if (!p)
         return 1.0;
-    const Place at{it.line().line, p->column};
-    double w = 1.0;
-    if (it.getAttrib(sc::AttribID::W, w))
-    {
-        if (w < 0)
-            _s.lineWarning(msg::scNegativeWeight, at);
-        return w;
-    }
-    td::INT4 symbol = -1;
-    if (p->kind == sc::Token::Param)
-        symbol = static_cast<td::INT4>(_s.getNumVariables() + p->code);
-    else if (p->kind == sc::Token::Var)
-        symbol = p->code;
-    else if (const td::PoolString* pName = it.findAttrib(sc::AttribID::W))
-        symbol = _s.parser.getSymbolIndex(td::String(pName->c_str(), pName->length()));
-    if (symbol < 0 || static_cast<td::UINT4>(symbol) >= _s.symbolCount())
-    {
-        _s.lineWarning(msg::scWeightNotASymbol, at);
-        return 1.0;
-    }
-    return std::abs(_s.values()[static_cast<td::UINT4>(symbol)]);
+    double number = 1.0;
+    const char* warning = nullptr;
+    const double w = it.getAttrib(sc::AttribID::W, number)
+                         ? _s.measurementWeight(&number, -1, warning)
+                         : _s.measurementWeight(nullptr, weightSymbol(it, *p), warning);
+    if (warning)
+        _s.lineWarning(warning, Place{it.line().line, p->column});
+    return w;
+}
+
+template <typename T> td::INT4 TextBuilder<T>::weightSymbol(const Iterator& it, const sc::_TokV& w) const
+{
+    if (w.kind == sc::Token::Param)
+        return static_cast<td::INT4>(_s.getNumVariables() + w.code);
+    if (w.kind == sc::Token::Var)
+        return w.code;
+    const td::PoolString* pName = it.findAttrib(sc::AttribID::W);
+    return pName ? _s.parser.getSymbolIndex(td::String(pName->c_str(), pName->length())) : -1;
 }
 
 template <typename T> bool TextBuilder<T>::initODE(const sc::Naming& naming, const sc::TokenizedModel& model,

@@ -44,6 +44,8 @@ private:
     // The w attribute of a measurement: a number as written; a name, the magnitude of that
     // parameter's or else variable's current value; none, or a name of no symbol, 1.
     double measurementWeight(const Iterator& it) const;
+    // The symbol a w attribute that is no number names; -1 for none.
+    td::INT4 weightSymbol(const Iterator& it, const sc::_TokV& w) const;
 
     BuildState<T>& _s;
     UsedVariables<T> _used;

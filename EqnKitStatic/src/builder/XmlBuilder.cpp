@@ -312,17 +312,24 @@ template <typename T> bool XmlBuilder<T>::loadWLSModel(const xml::Node& root)
 }
 
 // The w attribute: a number as written; a symbol's name, the magnitude of its start
-// value; none, or any other text, 1.
+// value; none, or any other text, 1. As in a model text, a negative number and a text that
+// names no symbol (an expression too) are warned of, at the Eq element.
 template <typename T> double XmlBuilder<T>::measurementWeight(const xml::Node& eq) const
 {
     const char* w = attrib(eq, "w");
-    double value = 1.0;
-    if (!w || parseWholeNumber(value, w))
-        return value;
-    const td::INT4 symbol = _s.parser.getSymbolIndex(skipBlanks(w));
-    if (symbol < 0 || static_cast<td::UINT4>(symbol) >= _s.symbolCount())
+    if (!w)
         return 1.0;
-    return std::abs(_s.values()[static_cast<td::UINT4>(symbol)]);
+    double number = 1.0;
+    const bool isNumber = parseWholeNumber(number, w);
+    const char* warning = nullptr;
+    const double value = isNumber ? _s.measurementWeight(&number, -1, warning)
+                                  : _s.measurementWeight(nullptr, _s.parser.getSymbolIndex(skipBlanks(w)), warning);
+    if (!warning)
+        return value;
+    const ElementLine line(_s.data().xmlLine, eq);
+    _s.xmlWarning(warning, isNumber ? "Negative weight: @" : "Weight is neither a number nor a symbol, 1 is used: @",
+                  w);
+    return value;
 }
 
 template <typename T> bool XmlBuilder<T>::loadODEModel(const xml::Node& root)

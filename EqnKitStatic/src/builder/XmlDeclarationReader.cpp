@@ -298,11 +298,18 @@ template <typename T> bool XmlDeclarationReader<T>::readStepAttribute(const xml:
     const char* dT = attrib(params, "dT");
     if (!dT || !*dT)
         return true;
+    SolverData<T>& d = _s.data();
+    const ElementLine line(d.xmlLine, params);
     double step = 0;
     if (!parseWholeNumber(step, dT) || !std::isfinite(step))
-        return _s.xmlError("Attribute dT of Params is not a number: @", dT);
+    {
+        d.currentSection = static_cast<td::BYTE>(ErrorSection::Params);
+        _s.xmlError("Attribute dT of Params is not a number: @", dT);
+        d.currentSection = 0;
+        return false;
+    }
     if (step > 0)
-        _s.data().results.stepValue = step;
+        d.results.stepValue = step;
     return true;
 }
 

@@ -51,9 +51,11 @@ inline bool isTrueText(const char* text)
 class ElementLine
 {
 public:
-    ElementLine(td::UINT4& line, const xml::Node& element) : _line(line), _saved(line)
+    ElementLine(td::UINT4& line, const xml::Node& element) : ElementLine(line, element.getLine()) {}
+    // The same for an element read before, by the line kept of it (0: none).
+    ElementLine(td::UINT4& line, td::UINT4 own) : _line(line), _saved(line)
     {
-        if (const td::UINT4 own = element.getLine())
+        if (own != 0)
             _line = own;
     }
     ~ElementLine() { _line = _saved; }

@@ -119,6 +119,8 @@ template <typename T> bool XmlStartValues<T>::readDependencies(const XmlDeferred
     _used.collect(false);
     for (td::UINT4 k : order)
     {
+        // What the parser tells of the text stands at its element.
+        const ElementLine line(_s.data().xmlLine, deferred[k].line);
         if (!_s.parser.parse(deferred[k].text.c_str()))
             return entryError(deferred[k], cWrongExpression);
         for (typename RPNParser<T>::Node* p = _s.parser.getFirstToken(); p; p = p->pNext)
@@ -181,6 +183,7 @@ template <typename T> bool XmlStartValues<T>::evaluateInOrder(const XmlDeferredL
 template <typename T> bool XmlStartValues<T>::evaluateEntry(const XmlDeferredValue& e)
 {
     SolverData<T>& d = _s.data();
+    const ElementLine line(d.xmlLine, e.line);
     Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
     Evaluator<T> record;
     if (!_s.parseXml(e.text.c_str()))
@@ -217,13 +220,9 @@ template <typename T> void XmlStartValues<T>::setValue(td::UINT4 symbol, const T
 template <typename T> bool XmlStartValues<T>::entryError(const XmlDeferredValue& e, const char* text, bool withReason)
 {
     SolverData<T>& d = _s.data();
+    const ElementLine line(d.xmlLine, e.line);
     if (withReason)
-    {
-        const td::UINT4 line = d.xmlLine;
-        d.xmlLine = e.line;
         _s.xmlExpressionError(text, e.text.c_str());
-        d.xmlLine = line;
-    }
     else
         d.addError(text, e.text);
     const bool variable = e.symbol < _s.getNumVariables();

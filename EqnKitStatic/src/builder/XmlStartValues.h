@@ -55,8 +55,8 @@ private:
     bool evaluateEntry(const XmlDeferredValue& e);
     // The value of a symbol, of a variable's conjugate partner and of a state's stages.
     void setValue(td::UINT4 symbol, const T& value);
-    // An entry with the text of e, at its item; false for chaining. withReason: the entry
-    // stands at e's line and names the reason its expression was refused.
+    // An entry with the text of e at its element's line, then its item; false for
+    // chaining. withReason: the entry names the reason its expression was refused.
     bool entryError(const XmlDeferredValue& e, const char* text, bool withReason = false);
 
     BuildState<T>& _s;
