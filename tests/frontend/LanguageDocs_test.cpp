@@ -5,52 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sc/ModelEnums.h>
 #include <sc/SCLib.h>
 #include <sc/priv/FunctionTable.h>
+#include <support/DocText.h>
 
 namespace
 {
-using Cells = std::vector<std::string>;
+using Cells = test::DocCells;
 
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(' ');
-    const auto last = s.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-}
-
-// The cells of the rows of the table under the heading `section` of the language
-// reference whose first cell is a word in backticks; each row has nCells cells.
 std::vector<Cells> documentedRows(const std::string& section, std::size_t nCells)
 {
-    const std::string path = EQNKIT_DOCS "/ModelLanguage.md";
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << path;
-    std::vector<Cells> rows;
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line))
-    {
-        if (line.rfind("## ", 0) == 0)
-            inSection = line == section;
-        if (!inSection || line.rfind("| `", 0) != 0)
-            continue;
-        Cells cells;
-        std::stringstream cellsIn(line.substr(1));
-        std::string cell;
-        while (std::getline(cellsIn, cell, '|'))
-            cells.push_back(trimmed(cell));
-        EXPECT_EQ(cells.size(), nCells) << line;
-        if (cells.size() == nCells)
-            rows.push_back(cells);
-    }
-    return rows;
+    return test::documentedRows("ModelLanguage.md", section, nCells);
 }
 
 struct FunctionRow

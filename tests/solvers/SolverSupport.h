@@ -1,5 +1,5 @@
-// Helpers for the solver tests: a model text loaded and built into a solver of a kind
-// (Newton-Raphson by default) and either value type, with the solver's messages recorded.
+// Helpers for the solver tests: a model text or an XML document built into a solver of a
+// kind (Newton-Raphson by default) and either value type, with the solver's messages recorded.
 #pragma once
 
 #include <complex>
@@ -97,6 +97,23 @@ template <typename T, typename S = sl::NRSolver<T>> struct BuiltSolver
 
     RecordingLog log;
     LoadedModel loaded;
+    S* pSolver;
+};
+
+// A solver of a kind built from an XML model document, a file or its text; released with
+// the fixture.
+template <typename T, typename S = sl::NRSolver<T>> struct XmlSolver
+{
+    XmlSolver() : pSolver(BuiltSolver<T, S>::makeSolver(&log)) {}
+    ~XmlSolver() { pSolver->release(); }
+    XmlSolver(const XmlSolver&) = delete;
+    XmlSolver& operator=(const XmlSolver&) = delete;
+
+    bool fromText(const std::string& text) { return pSolver->initFromXML(td::String(text.c_str()), 1); }
+    bool fromFile(const std::string& path) { return pSolver->initFromXML(td::String(path.c_str()), 0); }
+    std::string errors() const { return pSolver->getErrorLog().c_str(); }
+
+    RecordingLog log;
     S* pSolver;
 };
 

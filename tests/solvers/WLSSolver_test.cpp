@@ -150,6 +150,49 @@ TYPED_TEST(WLSSolve, AConstraintThatCannotHoldEndsAtTheIterationLimit)
     EXPECT_NEAR(std::abs(s.value("x") - TypeParam(std::sqrt(2.0))), 0, 1e-9);
 }
 
+TYPED_TEST(WLSSolve, FullStepsAndASystemThatCannotBeSolved)
+{
+    // x^2 = 4 from x = 0, where its slope is 0: the normal equations are singular at once,
+    // and x stays where it was; from x = 1 the fit converges.
+    WLS<TypeParam> flat;
+    ASSERT_TRUE(flat.build(wlsModel("Vars:\nx = 0\nWLSEs:\nx^2 = 4\n"))) << flat.keys();
+    EXPECT_EQ(flat.pSolver->solve(), Solution::SolutionError);
+    EXPECT_EQ(flat.keys(), std::string(msg::ceWLSEErrorSolve) + "\n");
+    EXPECT_EQ(flat.value("x"), TypeParam(0));
+    ASSERT_TRUE(flat.pSolver->setVariableValue("x", TypeParam(1)));
+    ASSERT_EQ(flat.pSolver->solve(), Solution::OK) << flat.keys();
+    EXPECT_NEAR(std::abs(flat.value("x") - TypeParam(2)), 0, 1e-12);
+
+    // The decay fit exp(-k) = 0.5, exp(-2k) = 0.25 against its Gauss-Newton iteration
+    // written out, each step whole: from k = 1 and from k = 5 (whose first step overshoots to
+    // k = -68.7, from where every step gains 0.5) the solver takes as many iterations; from
+    // k = 50 the first step lands where the exponentials overflow, the second iteration
+    // cannot solve its system, and the step is left taken.
+    auto fullStep = [](double k) {
+        const double e1 = std::exp(-k), e2 = std::exp(-2 * k);
+        return -((-e1) * (e1 - 0.5) + (-2 * e2) * (e2 - 0.25)) / (e1 * e1 + 4 * e2 * e2);
+    };
+    for (const double start : {1.0, 5.0})
+    {
+        td::UINT4 iterations = 0;
+        for (double k = start, dk = 1; std::fabs(dk) >= 1e-12; k += dk, ++iterations)
+            dk = fullStep(k);
+        WLS<TypeParam> s;
+        ASSERT_TRUE(s.build(wlsModel("Vars:\nk = " + num(start) + "\nWLSEs:\nexp(-k) = 0.5\nexp(-2*k) = 0.25\n")));
+        s.pSolver->setMaxIter(200);
+        ASSERT_EQ(s.pSolver->solve(), Solution::OK) << start << s.keys();
+        EXPECT_EQ(s.pSolver->getNumberOfIterations(), iterations) << start;
+        EXPECT_NEAR(std::abs(s.value("k") - TypeParam(std::log(2.0))), 0, 1e-12) << start;
+    }
+    WLS<TypeParam> far;
+    ASSERT_TRUE(far.build(wlsModel("Vars:\nk = 50\nWLSEs:\nexp(-k) = 0.5\nexp(-2*k) = 0.25\n")));
+    EXPECT_EQ(far.pSolver->solve(), Solution::SolutionError);
+    EXPECT_EQ(far.keys(), std::string(msg::ceWLSEErrorSolve) + "\n");
+    EXPECT_EQ(far.pSolver->getNumberOfIterations(), 2u);
+    const double step = fullStep(50);
+    EXPECT_NEAR(std::abs(far.value("k") - TypeParam(50 + step)), 0, 1e-12 * -step);
+}
+
 TEST(WLSSolve, ALimitGroupThatSignalsInEveryPassEndsAtTheIterationLimit)
 {
     WLS<double> s;

@@ -22,6 +22,7 @@ namespace
 using sc::Solution;
 using test::BuiltSolver;
 using test::Cmplx;
+using test::XmlSolver;
 
 std::string dataPath(const std::string& name) { return std::string(EQNKIT_TEST_DATA) + "/xml/" + name; }
 
@@ -39,21 +40,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
         text.replace(p, from.size(), to);
     return text;
 }
-
-template <typename T, typename S = sl::NRSolver<T>> struct XmlSolver
-{
-    XmlSolver() : pSolver(BuiltSolver<T, S>::makeSolver(&log)) {}
-    ~XmlSolver() { pSolver->release(); }
-    XmlSolver(const XmlSolver&) = delete;
-    XmlSolver& operator=(const XmlSolver&) = delete;
-
-    bool fromText(const std::string& text) { return pSolver->initFromXML(td::String(text.c_str()), 1); }
-    bool fromFile(const std::string& path) { return pSolver->initFromXML(td::String(path.c_str()), 0); }
-    std::string errors() const { return pSolver->getErrorLog().c_str(); }
-
-    test::RecordingLog log;
-    S* pSolver;
-};
 
 // Every symbol's value by name.
 template <typename T> std::map<std::string, T> valuesByName(sc::ISolver<T>& s)

@@ -1,0 +1,155 @@
+// The examples of the docs run as the pages state them: the XML document and the copied
+// parameters of the language reference solve to the values the page gives, a backslash
+// divides in model texts and is refused in XML equations, and the DAE methods reach the
+// orders of the table of Solving.md on the page's two models.
+#include <cmath>
+#include <complex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sc/MessageKeys.h>
+
+#include "SolverSupport.h"
+#include "support/DocText.h"
+
+namespace
+{
+using sc::Solution;
+using test::BuiltSolver;
+using test::Cmplx;
+namespace msg = sc::msg;
+
+template <typename T> class DocsExamples : public ::testing::Test
+{
+};
+using Builds = ::testing::Types<double, Cmplx>;
+TYPED_TEST_SUITE(DocsExamples, Builds);
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// "line:column" (both from 1) of the first `what` in text.
+std::string placeOf(const std::string& text, const std::string& what)
+{
+    const std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < at && at != std::string::npos; ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(at - lineStart + 1);
+}
+
+TEST(DocsExamples, TheXmlDocumentSolvesToItsStatedValues)
+{
+    const test::DocBlock block = test::docBlock("ModelLanguage.md", "xml", "<Eq cond=");
+    test::XmlSolver<double> s;
+    ASSERT_TRUE(s.fromText(block.text)) << s.errors();
+    ASSERT_EQ(s.pSolver->solve(), Solution::OK) << s.errors();
+    for (const auto& [name, stated] : test::statedValues("ModelLanguage.md", block))
+    {
+        double value = 0;
+        ASSERT_TRUE(s.pSolver->getVariableValue(name.c_str(), value)) << name;
+        EXPECT_NEAR(value, stated, 1e-12) << name;
+    }
+    // With the source below the threshold the other branch holds: no current, v = U.
+    ASSERT_TRUE(s.pSolver->setParameterValue("U", 0.2));
+    ASSERT_EQ(s.pSolver->solve(), Solution::OK) << s.errors();
+    double v = 0, i = 1;
+    ASSERT_TRUE(s.pSolver->getVariableValue("v", v) && s.pSolver->getVariableValue("i", i));
+    EXPECT_NEAR(v, 0.2, 1e-12);
+    EXPECT_EQ(i, 0.0);
+}
+
+TYPED_TEST(DocsExamples, TheCopiedParametersSolveToTheirStatedValuesAndOnlyTheFirstNAreCopied)
+{
+    const test::DocBlock block = test::docBlock("ModelLanguage.md", "text", "copyPars = 2");
+    BuiltSolver<TypeParam> s;
+    ASSERT_TRUE(s.build(block.text)) << s.keys();
+    ASSERT_EQ(s.pSolver->solve(), Solution::OK) << s.keys();
+    for (const auto& [name, stated] : test::statedValues("ModelLanguage.md", block))
+        EXPECT_NEAR(std::abs(s.value(name.c_str()) - TypeParam(stated)), 0, 1e-12) << name;
+
+    // With one parameter copied the sub-model no longer knows the second by its name: the
+    // load is refused at the b of u = a*b.
+    test::LoadedModel one;
+    EXPECT_FALSE(one.fromString(replacedOnce(block.text, "copyPars = 2", "copyPars = 1")));
+    EXPECT_EQ(one.errors(), std::string(msg::mlUnknownLblSM) + " @" + placeOf(block.text, "b\nPostProc") + "\n");
+}
+
+TYPED_TEST(DocsExamples, ABackslashDividesInModelTexts)
+{
+    // 3.5, not the 3 of an integer division.
+    BuiltSolver<TypeParam> s;
+    ASSERT_TRUE(s.build("Model [type = NL]:\nVars:\nx = 0\nNLEs:\nx = 7\\2\nend\n")) << s.keys();
+    ASSERT_EQ(s.pSolver->solve(), Solution::OK) << s.keys();
+    EXPECT_EQ(s.value("x"), TypeParam(3.5));
+}
+
+TEST(DocsExamples, ABackslashIsRefusedInXmlEquations)
+{
+    const std::string document = "<?xml version=\"1.0\"?>\n<Model type=\"NR\"><Vars><Var name=\"x\" val=\"0\"/>"
+                                 "</Vars><NLEqs><Eq fx=\"x = 7/2\"/></NLEqs></Model>";
+    test::XmlSolver<double> slash;
+    ASSERT_TRUE(slash.fromText(document)) << slash.errors();
+    test::XmlSolver<double> backslash;
+    EXPECT_FALSE(backslash.fromText(replacedOnce(document, "7/2", "7\\2")));
+    EXPECT_NE(backslash.errors().find("(2,NLEqs):Unexpected token: \\\n"), std::string::npos) << backslash.errors();
+}
+
+// The order the model's x reaches at T = 2 under three steps, each half the last, from the
+// ratio of the two differences of successive results (no exact solution needed).
+template <typename T> double measuredOrder(const std::string& text, double dT)
+{
+    T x[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        BuiltSolver<T, sl::DAESolver<T>> s;
+        if (!s.build(text))
+        {
+            ADD_FAILURE() << text << s.keys();
+            return 0;
+        }
+        const double step = dT / (1 << k);
+        s.pSolver->setStepSize(step);
+        EXPECT_TRUE(s.pSolver->reset(0.0));
+        EXPECT_EQ(s.pSolver->step(static_cast<td::INT4>(std::lround(2.0 / step))), Solution::OK) << text;
+        x[k] = s.value("x");
+    }
+    return std::log2(std::abs(x[0] - x[1]) / std::abs(x[1] - x[2]));
+}
+
+TYPED_TEST(DocsExamples, TheMethodsReachTheOrdersOfTheirTableOnItsTwoModels)
+{
+    // Cells: the method's word, what it is, its order, its order with an algebraic input.
+    const std::vector<test::DocCells> rows = test::documentedRows("Solving.md", "### Methods and orders", 4);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::string algebraic = test::docBlock("Solving.md", "text", "u = 0.5*sin(2*t)").text;
+    const std::string inRightSide = test::docBlock("Solving.md", "text", "x' = -x + 0.5*sin(2*t)").text;
+    for (const test::DocCells& row : rows)
+    {
+        const std::string method = "method = " + row[0].substr(1, row[0].size() - 2);
+        const double order = std::stod(row[2]);
+        const double dT = order <= 2 ? 0.05 : 0.2;
+        EXPECT_NEAR(measuredOrder<TypeParam>(replacedOnce(inRightSide, "method = RK4", method), dT), order, 0.2)
+            << method;
+        EXPECT_NEAR(measuredOrder<TypeParam>(replacedOnce(algebraic, "method = RK4", method), dT), std::stod(row[3]),
+                    0.2)
+            << method;
+    }
+}
+} // namespace
