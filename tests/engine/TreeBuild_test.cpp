@@ -388,11 +388,16 @@ TEST(TreeBuild, NestedLimitsAndTheLastUsedVariables)
     EXPECT_EQ(sl::unpackLimitWord(tree.getRoot()->pRightNode->pToken->value), 2u);
     EXPECT_EQ(ctx.solver.limits[2]._lowerParamIndex, 0u);
     EXPECT_EQ(ctx.solver.limits[2]._upperBound, 3.0);
-    // The outer argument reads x and the inner limit; only x is a variable of it.
+    // The outer argument reads x, and z through the inner limit: both are its variables.
     std::vector<td::UINT4> members;
     for (td::UINT4 m : lastUsed)
         members.push_back(m);
-    EXPECT_EQ(members, std::vector<td::UINT4>{0});
+    EXPECT_EQ(members, (std::vector<td::UINT4>{0, 2}));
+    // So the outer limit has a derivative by each.
+    std::vector<td::UINT4> derivatives;
+    for (const auto& d : ctx.solver.limits[2]._derivEvaluators)
+        derivatives.push_back(d.varIndex);
+    EXPECT_EQ(derivatives, (std::vector<td::UINT4>{0, 2}));
     EXPECT_EQ(lastUsed.size(), 3u);
 }
 

@@ -775,7 +775,7 @@ template <typename T> bool Evaluator<T>::readsVariables() const
 {
     switch (_type)
     {
-    case Type::Code: return _nVarRefs > 0;
+    case Type::Code: return _nVarRefs > 0 || _readsThroughLimit;
     case Type::Variable: return true;
     case Type::IfThenElse:
         return (_pCondition && _pCondition->readsVariables()) || runReadsVariables(_pThen, _nConsts) ||

@@ -147,8 +147,10 @@ public:
                _type == Type::ParentValue;
     }
     // True when this record, or any record or condition below it, reads a variable of
-    // this model.
+    // this model, itself or through the value or a derivative of a limit.
     bool readsVariables() const;
+    // The code reads a limit's value or derivative whose own code reads a variable.
+    void noteVariablesThroughLimit() { _readsThroughLimit = true; }
 
 private:
     // The run of records an IfThenElse takes, its length in n; null for an absent or
@@ -230,6 +232,7 @@ private:
     td::BYTE _enabled = 0;
     char _op = '=';
     bool _refused = false;
+    bool _readsThroughLimit = false;
 };
 
 extern template class Evaluator<double>;

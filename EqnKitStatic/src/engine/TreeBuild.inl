@@ -736,11 +736,24 @@ template <typename T> void ExpressionTree<T>::setBound(const Node* pBound, doubl
 
 namespace
 {
-template <typename T> void collectVariables(const ETNode<T>* pRoot, td::UINT4 nVars, cnt::FixNumSet& set)
+// The variables an argument reads: its own, and those of the limits it holds, which have
+// a derivative by each variable their arguments read.
+template <typename T>
+void collectVariables(const ETNode<T>* pRoot, td::UINT4 nVars, const FnLimits<T>& limits, cnt::FixNumSet& set)
 {
-    visitPreorder(pRoot, [nVars, &set](const ETNode<T>* p) {
-        if (isOwnVariable(*p->pToken, nVars))
-            set.insert(p->pToken->index);
+    visitPreorder(pRoot, [nVars, &limits, &set](const ETNode<T>* p) {
+        const Token<T>& t = *p->pToken;
+        if (isOwnVariable(t, nVars))
+            set.insert(t.index);
+        else if (isFunction(p, C::LIMIT))
+        {
+            const td::UINT4 id = static_cast<td::UINT4>(unpackLimitWord(realPart(t.value)) & 0xFFFFFFFFu);
+            if (id > 0 && id <= limits.size())
+            {
+                for (const typename FnLimit<T>::Derivative& d : limits[id]._derivEvaluators)
+                    set.insert(d.varIndex);
+            }
+        }
         return WalkStep::Descend;
     });
 }
@@ -772,7 +785,7 @@ template <typename T> void ExpressionTree<T>::buildLimitDerivatives(ExpressionTr
         pLastUsed->reserve(_nVars);
     else
         pLastUsed->clear();
-    collectVariables(argument.getRoot(), _nVars, *pLastUsed);
+    collectVariables(argument.getRoot(), _nVars, *_pLimits, *pLastUsed);
     if (pLastUsed->isEmpty() || !limitDerivativeWanted())
         return;
     td::UINT4 n = 0;

@@ -116,8 +116,10 @@ public:
     // than once below these roots takes a temporary cell.
     void plan(td::UINT4 first, td::UINT4 n, bool shareParts, td::UINT4 nVars, bool putResults);
     const Counts& planCounts() const { return _planCounts; }
-    // The plan into e, sized by init with planCounts.
-    bool compile(Evaluator<T>& e, td::UINT4 nVars) const;
+    // The plan into e, sized by init with planCounts. A limit's value or derivative whose
+    // code reads a variable makes e read the variables through it (with no limits of
+    // pLimits to ask, every limit does).
+    bool compile(Evaluator<T>& e, td::UINT4 nVars, const FnLimits<T>* pLimits) const;
     void release();
 
 private:
@@ -168,6 +170,8 @@ private:
     bool measureBelow(const Node* pRoot, const Tree* pChecker);
     td::UINT4 needOf(const Node* p) const;
     static void count(const Token<T>& t, td::UINT4 nVars, Counts& c);
+    // Whether t reads a limit's value or derivative whose code reads a variable.
+    static bool limitReadsVariables(const Token<T>& t, const FnLimits<T>* pLimits);
     void addStep(const Token<T>* pToken, td::UINT4 temp, StepKind kind, td::UINT4 nVars);
     void planRoot(const Node* pRoot, td::UINT4 nVars);
     // The temporary cell for the cos of a sin node's argument (the sin of a cos node's)
@@ -496,7 +500,7 @@ template <typename T> td::INT4 Emission<T>::partnerTemp(const Node* p)
     return partner.temp;
 }
 
-template <typename T> bool Emission<T>::compile(Evaluator<T>& e, td::UINT4 nVars) const
+template <typename T> bool Emission<T>::compile(Evaluator<T>& e, td::UINT4 nVars, const FnLimits<T>* pLimits) const
 {
     for (const Step& step : _plan)
     {
@@ -511,8 +515,31 @@ template <typename T> bool Emission<T>::compile(Evaluator<T>& e, td::UINT4 nVars
         }
         if (!ok)
             return false;
+        if (step.kind == StepKind::Token && limitReadsVariables(*step.pToken, pLimits))
+            e.noteVariablesThroughLimit();
     }
     return true;
+}
+
+template <typename T> bool Emission<T>::limitReadsVariables(const Token<T>& t, const FnLimits<T>* pLimits)
+{
+    if (t.type != C::FUNCTION || t.functionID() != C::LIMIT)
+        return false;
+    const td::LUINT8 word = unpackLimitWord(realPart(t.value));
+    const td::UINT4 id = static_cast<td::UINT4>(word & 0xFFFFFFFFu);
+    const std::size_t derivativePos = static_cast<std::size_t>(word >> 32);
+    if (!pLimits || id == 0 || id > pLimits->size())
+        return true;
+    // Between its bounds a limit is its argument, and its derivative the argument's: each
+    // reads the variables its own code reads. At a bound both stand still; the walk of the
+    // limits tells the solver when one moves to or from a bound.
+    const FnLimit<T>& limit = (*pLimits)[id];
+    const Evaluator<T>* pCode = nullptr;
+    if (derivativePos == 0)
+        pCode = limit._pFnEvaluator;
+    else if (derivativePos <= limit._derivEvaluators.size())
+        pCode = limit._derivEvaluators[derivativePos - 1].pEvaluator;
+    return !pCode || pCode->readsVariables();
 }
 
 template <typename T> void Emission<T>::release()
@@ -740,7 +767,7 @@ template <typename T> bool ExpressionTree<T>::emitPostfix(Node* pNode)
     Emission<T>& emission = Emission<T>::scratch();
     emission.measure(pNode, nullptr);
     emission.plan(true, _nVars);
-    const bool emitted = emission.compile(*_pEvaluator, _nVars);
+    const bool emitted = emission.compile(*_pEvaluator, _nVars, _pLimits);
     emission.release();
     return emitted;
 }
@@ -803,7 +830,7 @@ template <typename T> bool ExpressionTree<T>::createPlain(Evaluator<T>* out)
     const typename Emission<T>::Counts& c = emission.planCounts();
     out->init(*_pContext, static_cast<td::INT4>(c.instructions), static_cast<td::INT4>(c.constants),
               static_cast<td::INT4>(c.variables), static_cast<td::INT4>(c.parameters), c.temps);
-    const bool emitted = emission.compile(*out, _nVars);
+    const bool emitted = emission.compile(*out, _nVars, _pLimits);
     emission.release();
     TD_ASSERT(emitted && out->isFilled());
     out->trimCode(*_pContext);
@@ -836,7 +863,7 @@ template <typename T> bool ExpressionTree<T>::compileRowEntry(td::UINT4 k, Evalu
     const typename Emission<T>::Counts& c = emission.planCounts();
     out->init(*_pContext, static_cast<td::INT4>(c.instructions), static_cast<td::INT4>(c.constants),
               static_cast<td::INT4>(c.variables), static_cast<td::INT4>(c.parameters), c.temps);
-    const bool emitted = emission.compile(*out, _nVars);
+    const bool emitted = emission.compile(*out, _nVars, _pLimits);
     TD_ASSERT(emitted && out->isFilled());
     out->trimCode(*_pContext);
     return emitted;
@@ -853,7 +880,7 @@ template <typename T> bool ExpressionTree<T>::compileRowProgram(Evaluator<T>* ou
     const typename Emission<T>::Counts& c = emission.planCounts();
     out->init(*_pContext, static_cast<td::INT4>(c.instructions), static_cast<td::INT4>(c.constants),
               static_cast<td::INT4>(c.variables), static_cast<td::INT4>(c.parameters), c.temps, true);
-    const bool emitted = emission.compile(*out, _nVars);
+    const bool emitted = emission.compile(*out, _nVars, _pLimits);
     TD_ASSERT(emitted && out->isFilled());
     out->trimCode(*_pContext);
     return emitted;

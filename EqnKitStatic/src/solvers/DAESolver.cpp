@@ -28,6 +28,8 @@ constexpr double cStepFactor = 100.0;
 // Oscillation: past a fifth of the iteration limit the norm exceeds this times the first.
 constexpr double cOscillationFactor = 5.0 * 10.0;
 constexpr td::UINT4 cOscillationShare = 5;
+// The largest region state of the limits' walk in which no limit moved to or from a bound.
+constexpr td::BYTE cNoRegionChange = 2;
 
 // Size of a step value, like the residual norm: complex takes the larger part; NaN stays.
 double stepSize(double v) { return std::fabs(v); }
@@ -483,7 +485,7 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
         // a step this small may end the pass (should it not, the entries are evaluated then).
         this->evaluateResiduals(!_keepFactorisation && !(stepNorm < cStepFactor * this->_eps));
         const double norm = this->_residualNorm;
-        if (norm < this->_eps && stepNorm < cStepFactor * this->_eps && regionChange <= 2)
+        if (norm < this->_eps && stepNorm < cStepFactor * this->_eps && regionChange <= cNoRegionChange)
             return true;
         const td::UINT4 k = this->_iterationsInPass;
         if (k > this->_maxIter / cOscillationShare && norm > cOscillationFactor * initialNorm)
@@ -499,7 +501,11 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
             result = Solution::MaxIters;
             return false;
         }
-        if (!_keepFactorisation && !this->factoriseJacobian(_system))
+        // A kept factorisation serves while the Jacobian's values stay; a limit that moved to
+        // or from a bound may have changed some of them.
+        const bool factorised =
+            _keepFactorisation ? regionChange <= cNoRegionChange || factoriseStep() : this->factoriseJacobian(_system);
+        if (!factorised)
         {
             result = failStep(Solution::FactorizationError, msg::scDAEFactorizationError);
             return false;

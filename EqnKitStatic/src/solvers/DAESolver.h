@@ -15,7 +15,8 @@ namespace sl
 {
 // Owns the linear system of the step's Jacobian and the variable records of the build (in
 // its stores). A Jacobian whose entries read no variable is factorised only when one of its
-// values differs from the kept factorisation's.
+// values differs from the kept factorisation's: at the start of a pass, and after an
+// iteration in which a limit moved to or from a bound.
 template <typename T> class DAESolver : public NewtonBase<T>, public sc::ITime
 {
 public:
@@ -45,7 +46,8 @@ public:
     void setTime(double t, double dT) override { this->injectTime(t, dT); }
 
     td::BYTE getIntegrationMethod() const { return _method; }
-    // Every Jacobian entry reads no variable: the factorisation is kept while its values stay.
+    // Every Jacobian entry reads no variable (a limit's derivative reads those of the argument's
+    // derivative): the factorisation is kept while its values stay.
     bool keepsFactorisation() const { return _keepFactorisation != 0; }
     // The sparse solver's counts; zero without one.
     sparse::FactorStats getFactorStats() const { return _system.getStats(); }
@@ -80,9 +82,9 @@ private:
     void reportStepStart();
     // The Newton iterations of one pass; false when the step ends with result.
     bool iterate(double initialNorm, sc::Solution& result);
-    // A factorisation of the Jacobian at the current values at the start of a pass: with
-    // keep-factorisation only when a value differs from the kept one, else only when the
-    // system needs one.
+    // A factorisation of the Jacobian at the current values at the start of a pass (and, with
+    // keep-factorisation, after a limit changed its region): with keep-factorisation only
+    // when a value differs from the kept one, else only when the system needs one.
     bool factoriseStep();
     // The previous values: the history parameters and the stage variables take x.
     void saveHistory();

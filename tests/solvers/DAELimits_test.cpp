@@ -1,0 +1,344 @@
+// Limits in the Newton systems of DAE steps (and of a static solve): a limit whose bounds are
+// never met steps as the model written without it, bit for bit, in every method, before and
+// after a change of step size; a kept factorisation follows a limit to and from its bounds.
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SolverSupport.h"
+
+namespace
+{
+using sc::Solution;
+using test::Cmplx;
+
+template <typename T> using DAE = test::BuiltSolver<T, sl::DAESolver<T>>;
+
+const char* const s_methods[] = {"Euler", "Trapez", "RK4", "RK6"};
+
+// Bounds no value of these models comes near.
+const std::string s_wide = ", -1e300, 1e300)";
+
+std::string daeModel(const std::string& method, const std::string& body)
+{
+    return "Model [type = DAE, method = " + method + ", eps = 1e-10]:\n" + body + "end\n";
+}
+
+// The text with every "{" opening a limit of wide bounds (limited) or a bracket (plain).
+std::string written(std::string text, bool limited)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '{')
+            out += limited ? "lim(" : "(";
+        else if (c == '}')
+            out += limited ? s_wide : ")";
+        else
+            out += c;
+    }
+    return out;
+}
+
+template <typename T> td::UINT4 factorisations(DAE<T>& s)
+{
+    const sparse::FactorStats stats = s.pSolver->getFactorStats();
+    return stats.factorisations + stats.refactorisations;
+}
+
+// Every symbol and every status place (repetition, pass, iterations, status, eps, norm,
+// times) of the two solvers bit for bit; the first that differs, or empty.
+template <typename T> std::string firstDifferentValue(DAE<T>& a, DAE<T>& b)
+{
+    const std::string symbols = test::firstDifference(a, b);
+    if (!symbols.empty())
+        return symbols;
+    for (td::UINT4 k = 0; k < 10; ++k)
+    {
+        const T pa = a.place(k), pb = b.place(k);
+        if (std::memcmp(&pa, &pb, sizeof(T)) != 0)
+            return "status place " + std::to_string(k);
+    }
+    return std::string();
+}
+
+// Steps both solvers one step at a time, nSteps of them, comparing after each.
+template <typename T> void stepAlike(DAE<T>& plain, DAE<T>& limited, int nSteps, const std::string& where)
+{
+    for (int k = 1; k <= nSteps; ++k)
+    {
+        const Solution a = plain.pSolver->step(1), b = limited.pSolver->step(1);
+        ASSERT_EQ(a, Solution::OK) << where << ", step " << k << plain.keys();
+        ASSERT_EQ(b, a) << where << ", step " << k << limited.keys();
+        ASSERT_EQ(limited.pSolver->getNumberOfIterations(), plain.pSolver->getNumberOfIterations())
+            << where << ", step " << k;
+        ASSERT_EQ(firstDifferentValue(plain, limited), "") << where << ", step " << k;
+        ASSERT_EQ(factorisations(limited), factorisations(plain)) << where << ", step " << k;
+    }
+}
+
+template <typename T> class DAELimits : public ::testing::Test
+{
+};
+using Builds = ::testing::Types<double, Cmplx>;
+TYPED_TEST_SUITE(DAELimits, Builds);
+
+TYPED_TEST(DAELimits, ALimitNeverMetStepsAsTheModelWithoutIt)
+{
+    // Each body with its limits ({...}) written as lim with bounds far away, and as brackets.
+    // The limited model keeps a factorisation exactly where the plain one does, and every
+    // step (values, status places, iterations, factorisations) is the same bit for bit, also
+    // after the step size changes.
+    const char* const bodies[] = {
+        // A nonlinear right side: every Jacobian entry reads x only through the limit.
+        "Vars:\nx = 3\nODEs:\nx' = {-5*x*x*x}\n",
+        // An algebraic equation limited as a whole.
+        "Vars:\nx = 3\ny = 0\nParams:\np = 1\nODEs:\nx' = -x\nNLEs:\n{3*y + 0.5*y*y} = p + x\n",
+        // A right side linear in x whose derivative follows t: a kept factorisation.
+        "Vars:\nx = 1\nODEs:\nx' = {-x*cos(t)}\n",
+        // Limits within limits: the outer one's derivatives reach through the inner one.
+        "Vars:\nx = 0.5\ny = 0.3\nODEs:\nx' = {-x + 0.3*{x*y}}\nNLEs:\n{3*y + 0.1*{x + x}} = x\n",
+        // A limit's value in another state's entry, and the state of a transfer function.
+        "Vars:\nx = 1\nw = 0.5\ny = 0\nu = 0\nODEs:\nx' = -x\nw' = -w*{x*x}\nTFs:\ny / u = 1/(s + 2)\nNLEs:\n"
+        "u = {w*w}\n",
+    };
+    for (const char* body : bodies)
+    {
+        for (const char* method : s_methods)
+        {
+            const std::string where = std::string(method) + ": " + written(body, true);
+            DAE<TypeParam> plain, limited;
+            ASSERT_TRUE(plain.build(daeModel(method, written(body, false)))) << where << plain.keys();
+            ASSERT_TRUE(limited.build(daeModel(method, written(body, true)))) << where << limited.keys();
+            ASSERT_GT(limited.pSolver->getFnLimits()->size(), 0u);
+            EXPECT_EQ(limited.pSolver->keepsFactorisation(), plain.pSolver->keepsFactorisation()) << where;
+            for (DAE<TypeParam>* p : {&plain, &limited})
+            {
+                p->pSolver->setStepSize(0.1);
+                ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
+            }
+            stepAlike(plain, limited, 5, where);
+            for (DAE<TypeParam>* p : {&plain, &limited})
+                p->pSolver->setStepSize(0.025);
+            stepAlike(plain, limited, 5, where + " after dT/4");
+            // A reset starts both over alike.
+            for (DAE<TypeParam>* p : {&plain, &limited})
+                ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
+            stepAlike(plain, limited, 2, where + " after a reset");
+        }
+    }
+}
+
+TYPED_TEST(DAELimits, ALimitedCubicDecayStepsAsItsRecurrence)
+{
+    // x' = lim(-5 x^3) from x = 3, dT = 0.1, under Euler: x_(n+1) solves x + 5 dT x^3 = x_n
+    // (Newton in the test); five steps, then five of dT/4. Each step ends OK in a few
+    // iterations, as the model without the limit does.
+    DAE<TypeParam> s;
+    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3\nODEs:\nx' = lim(-5*x^3" + s_wide + "\n"))) << s.keys();
+    EXPECT_FALSE(s.pSolver->keepsFactorisation());
+    double x = 3, dT = 0.1;
+    s.pSolver->setStepSize(dT);
+    ASSERT_TRUE(s.pSolver->reset(0.0));
+    for (int k = 1; k <= 10; ++k)
+    {
+        if (k == 6)
+        {
+            dT /= 4;
+            s.pSolver->setStepSize(dT);
+        }
+        ASSERT_EQ(s.pSolver->step(1), Solution::OK) << k << s.keys();
+        EXPECT_LE(s.pSolver->getNumberOfIterations(), 6u) << k;
+        double next = x;
+        for (int i = 0; i < 60; ++i)
+            next -= (next + 5 * dT * next * next * next - x) / (1 + 15 * dT * next * next);
+        x = next;
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << k;
+    }
+}
+
+TYPED_TEST(DAELimits, ALimitedDecayStepsByTheStabilityFunction)
+{
+    // x' = lim(-x) from x = 1: x_n = R(-dT)^n, R the method's stability function; five steps
+    // of dT, then five of dT/4 from there.
+    auto R = [](int m, double z) {
+        switch (m)
+        {
+        case 0: return 1 / (1 - z);
+        case 1: return (1 + z / 2) / (1 - z / 2);
+        case 2: return (1 + z / 2 + z * z / 12) / (1 - z / 2 + z * z / 12);
+        default: return (1 + z / 2 + z * z / 10 + z * z * z / 120) / (1 - z / 2 + z * z / 10 - z * z * z / 120);
+        }
+    };
+    for (int m = 0; m < 4; ++m)
+    {
+        DAE<TypeParam> s;
+        ASSERT_TRUE(s.build(daeModel(s_methods[m], "Vars:\nx = 1\nODEs:\nx' = lim(-x" + s_wide + "\n"))) << s.keys();
+        EXPECT_TRUE(s.pSolver->keepsFactorisation()) << s_methods[m];
+        s.pSolver->setStepSize(0.2);
+        ASSERT_TRUE(s.pSolver->reset(0.0));
+        ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_methods[m];
+        const double x5 = std::pow(R(m, -0.2), 5);
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5)), 0, 1e-12) << s_methods[m];
+        s.pSolver->setStepSize(0.05);
+        ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_methods[m];
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5 * std::pow(R(m, -0.05), 5))), 0, 1e-12) << s_methods[m];
+    }
+}
+
+TYPED_TEST(DAELimits, AKeptFactorisationFollowsALimitToAndFromItsBound)
+{
+    // x' = lim(-x, -0.5, 10) from x = 3.02 under Euler: the Jacobian reads no variable, but
+    // its entry is -1 at the bound and -1 - dT while the limit is free. x falls by 0.5 dT a
+    // step while it stays at or above 0.5, then decays as x_n / (1 + dT). The step that
+    // crosses begins at the bound and ends free: its iterations take the free Jacobian once
+    // they leave the bound, and end in as few as those of any other step.
+    DAE<TypeParam> s;
+    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3.02\nODEs:\nx' = lim(-x, -0.5, 10)\n"))) << s.keys();
+    ASSERT_TRUE(s.pSolver->keepsFactorisation());
+    const double dT = 0.1;
+    s.pSolver->setStepSize(dT);
+    ASSERT_TRUE(s.pSolver->reset(0.0));
+    double x = 3.02;
+    bool crossed = false;
+    for (int k = 1; k <= 60; ++k)
+    {
+        const td::UINT4 before = factorisations(s);
+        ASSERT_EQ(s.pSolver->step(1), Solution::OK) << k << s.keys();
+        const bool bound = x - 0.5 * dT >= 0.5;
+        x = bound ? x - 0.5 * dT : x / (1 + dT);
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << k;
+        EXPECT_LE(s.pSolver->getNumberOfIterations(), 3u) << k;
+        if (!bound && !crossed)
+        {
+            // The crossing step took the free Jacobian within its iterations.
+            crossed = true;
+            EXPECT_EQ(factorisations(s), before + 1) << k;
+        }
+    }
+    EXPECT_TRUE(crossed);
+}
+
+// Owns a solver made for a document.
+struct Release
+{
+    void operator()(sl::DAESolver<double>* p) const { p->release(); }
+};
+
+// A DAE document with a limit in an ODE and in an algebraic equation, on the XML road.
+std::string daeDocument(const std::string& method, const std::vector<std::string>& odes,
+                        const std::vector<std::string>& nles)
+{
+    std::string xml = "<?xml version=\"1.0\"?><Model type=\"DAE\" domain=\"real\" eps=\"1e-10\" method=\"" + method +
+                      "\"><Vars><Var name=\"x\" val=\"3\"/><Var name=\"y\" val=\"0\"/><Var name=\"w\" val=\"1\"/>"
+                      "</Vars><Params dT=\"0.1\"><Param name=\"p\" val=\"1\"/></Params><ODEqs>";
+    for (const std::string& ode : odes)
+        xml += "<Eq fx=\"" + ode + "\"/>";
+    xml += "</ODEqs><NLEqs>";
+    for (const std::string& nle : nles)
+        xml += "<Eq fx=\"" + nle + "\"/>";
+    return xml + "</NLEqs></Model>";
+}
+
+TEST(DAELimitsOnTheXmlRoad, ALimitNeverMetStepsAsWithoutItAndAsOnTheTextRoad)
+{
+    // The plain model text is the reference of the plain and the limited document and of
+    // the limited text: every step bit for bit (by name: the roads place generated symbols
+    // apart), with its iterations, before and after the step size changes.
+    const char* const odes[] = {"x' = {-x*y}", "w' = {-w*cos(t)}"};
+    const char* const nle = "{3*y + 0.5*y*y} = p + x";
+    for (const char* method : s_methods)
+    {
+        std::vector<std::unique_ptr<DAE<double>>> texts;
+        std::vector<std::unique_ptr<sl::DAESolver<double>, Release>> documents;
+        std::vector<sl::DAESolver<double>*> solvers;
+        test::RecordingLog xmlLog;
+        for (bool limited : {false, true})
+        {
+            texts.push_back(std::make_unique<DAE<double>>());
+            std::string body = "Vars:\nx = 3\ny = 0\nw = 1\nParams:\np = 1\nODEs:\n";
+            for (const char* ode : odes)
+                body += written(ode, limited) + "\n";
+            body += "NLEs:\n" + written(nle, limited) + "\n";
+            ASSERT_TRUE(texts.back()->build(daeModel(method, body))) << method << texts.back()->keys();
+            solvers.push_back(texts.back()->pSolver);
+            documents.emplace_back(DAE<double>::makeSolver(&xmlLog));
+            sl::DAESolver<double>* pXml = documents.back().get();
+            solvers.push_back(pXml);
+            const std::string xml =
+                daeDocument(method, {written(odes[0], limited), written(odes[1], limited)}, {written(nle, limited)});
+            EXPECT_TRUE(pXml->initFromXML(td::String(xml.c_str()), 1)) << method << pXml->getErrorLog().c_str();
+        }
+        sl::DAESolver<double>& reference = *solvers[0];
+        for (sl::DAESolver<double>* p : solvers)
+        {
+            EXPECT_EQ(p->keepsFactorisation(), reference.keepsFactorisation()) << method;
+            p->setStepSize(0.1);
+            EXPECT_TRUE(p->reset(0.0)) << method;
+        }
+        for (int k = 1; k <= 8; ++k)
+        {
+            if (k == 5)
+            {
+                for (sl::DAESolver<double>* p : solvers)
+                    p->setStepSize(0.025);
+            }
+            for (std::size_t i = 0; i < solvers.size(); ++i)
+            {
+                const std::string where = std::string(method) + (i / 2 ? ", limited" : ", plain") +
+                                          (i % 2 ? " document" : " text") + ", step " + std::to_string(k);
+                ASSERT_EQ(solvers[i]->step(1), Solution::OK) << where;
+                EXPECT_EQ(solvers[i]->getNumberOfIterations(), reference.getNumberOfIterations()) << where;
+                for (const char* name : {"x", "y", "w"})
+                {
+                    double a = 0, b = 0;
+                    ASSERT_TRUE(solvers[i]->getVariableValue(name, a)) << where;
+                    ASSERT_TRUE(reference.getVariableValue(name, b)) << where;
+                    EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << where << ": " << name << " " << a << " " << b;
+                }
+            }
+        }
+    }
+}
+
+// A static solve with limits never met solves as the model without them: one limit (as
+// before), and limits within limits, whose outer derivatives reach through the inner ones.
+template <typename T> class StaticLimits : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE(StaticLimits, Builds);
+
+TYPED_TEST(StaticLimits, ALimitNeverMetSolvesAsTheModelWithoutIt)
+{
+    struct Case
+    {
+        const char* body;
+        // x at the solution: 0.5 x^2 + 3 x = 2 for the first, none given for the second.
+        double x;
+    } cases[] = {
+        {"Vars:\nx = 1\nNLEs:\n{3*x + 0.5*x*x} = 2\n", -3 + std::sqrt(13.0)},
+        {"Vars:\nx = 1\ny = 0.5\nNLEs:\n{3*x + 0.5*{x*y}} = 2\n{y*y} + x = 1.5\n", 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string where = written(c.body, true);
+        test::BuiltSolver<TypeParam> plain, limited;
+        ASSERT_TRUE(plain.build("Model [type = NL, eps = 1e-12]:\n" + written(c.body, false) + "end\n")) << where;
+        ASSERT_TRUE(limited.build("Model [type = NL, eps = 1e-12]:\n" + written(c.body, true) + "end\n"))
+            << where << limited.keys();
+        ASSERT_EQ(plain.pSolver->solve(), Solution::OK) << where;
+        ASSERT_EQ(limited.pSolver->solve(), Solution::OK) << where;
+        EXPECT_EQ(limited.pSolver->getNumberOfIterations(), plain.pSolver->getNumberOfIterations()) << where;
+        EXPECT_EQ(test::firstDifference(plain, limited), "") << where;
+        if (c.x != 0)
+        {
+            EXPECT_NEAR(std::abs(limited.value("x") - TypeParam(c.x)), 0, 1e-12) << where;
+        }
+    }
+}
+} // namespace
