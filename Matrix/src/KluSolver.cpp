@@ -270,15 +270,6 @@ template <typename T> void KluSolver<T>::releaseNumeric()
     _useAtPivots = false;
 }
 
-template <typename T> ISolver<T>* createSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry, SolverType,
-                                               Pivoting pivoting, Ordering ordering)
-{
-    return new KluSolver<T>(n, nonZeroEstimate, pivoting, ordering);
-}
-
 template class KluSolver<double>;
 template class KluSolver<std::complex<double>>;
-template ISolver<double>* createSolver<double>(td::INT4, td::INT4, Symmetry, SolverType, Pivoting, Ordering);
-template ISolver<std::complex<double>>* createSolver<std::complex<double>>(td::INT4, td::INT4, Symmetry, SolverType,
-                                                                           Pivoting, Ordering);
 } // namespace sparse

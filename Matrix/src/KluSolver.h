@@ -14,7 +14,7 @@
 
 namespace sparse
 {
-// Made only by createSolver; ended by release. Owns its arrays, its analysis and its
+// Made only by createSolver (SolverFactory.cpp); ended by release. Owns its arrays, its analysis and its
 // numeric factorisations (the working one, and the one at the values of the pivots).
 template <typename T> class KluSolver final : public ISolver<T>
 {
