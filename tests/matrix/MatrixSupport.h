@@ -209,9 +209,9 @@ public:
     td::INT4 size() const override { return _n; }
     void putRHS(td::INT4 row, const T& value) override { rhs.at(static_cast<std::size_t>(row)) = value; }
     const T* getSolution(td::INT4) const override { return nullptr; }
-    bool factorise() override { return false; }
-    bool solve() override { return false; }
-    bool solve(const T*, T*) override { return false; }
+    sparse::Result factorise() override { return sparse::Result::failed(); }
+    sparse::Result solve() override { return sparse::Result::failed(); }
+    sparse::Result solve(const T*, T*) override { return sparse::Result::failed(); }
     bool isFactorised() const override { return false; }
     bool isSymbolicReused() const override { return false; }
     const sparse::FactorStats& getStats() const override { return _stats; }

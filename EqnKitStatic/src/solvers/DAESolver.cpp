@@ -369,15 +369,15 @@ template <typename T> Solution DAESolver<T>::failStep(Solution status, const cha
     return status;
 }
 
-template <typename T> bool DAESolver<T>::factoriseStep()
+template <typename T> LinearResult DAESolver<T>::factoriseStep()
 {
     // The factorisation of the last iteration serves the first of this step: every
     // iteration that does not end the step factorises afresh.
     if (!_keepFactorisation)
-        return !_system.needsFactorisation() || this->factoriseJacobian(_system);
+        return _system.needsFactorisation() ? this->factoriseJacobian(_system) : LinearResult{};
     SolverStores<T>& s = this->_stores;
     if (s.equations.size() != s.nVars)
-        return false;
+        return _system.refuseFactorisation();
     // A new sparse solver holds no factorisation to keep.
     if (!_system.isHeld())
         _keptJacobian.clear();
@@ -430,8 +430,8 @@ template <typename T> Solution DAESolver<T>::runStep(bool first)
     {
         this->setPass(pass);
         this->clearSignalCounts();
-        if (!factoriseStep())
-            return failStep(Solution::FactorizationError, msg::scDAEFactorizationError);
+        if (const LinearResult factorised = factoriseStep(); !factorised)
+            return failStep(factorised.status, msg::scDAEFactorizationError);
         if (!iterate(initialNorm, result))
             return result;
         this->_status = Solution::OK;
@@ -458,9 +458,9 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
     {
         ++this->_iterationsInPass;
         ++this->_totalIterations;
-        if (!_system.solve(this->_residuals.data(), this->_step.data()))
+        if (const LinearResult solved = _system.solve(this->_residuals.data(), this->_step.data()); !solved)
         {
-            result = failStep(Solution::SolutionError, nullptr);
+            result = failStep(solved.status, nullptr);
             return false;
         }
         T* x = s.values.data();
@@ -499,9 +499,11 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
             result = Solution::MaxIters;
             return false;
         }
-        if (!_keepFactorisation && !this->factoriseJacobian(_system))
+        if (_keepFactorisation)
+            continue;
+        if (const LinearResult factorised = this->factoriseJacobian(_system); !factorised)
         {
-            result = failStep(Solution::FactorizationError, msg::scDAEFactorizationError);
+            result = failStep(factorised.status, msg::scDAEFactorizationError);
             return false;
         }
     }

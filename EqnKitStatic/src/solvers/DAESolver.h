@@ -83,7 +83,7 @@ private:
     // A factorisation of the Jacobian at the current values at the start of a pass: with
     // keep-factorisation only when a value differs from the kept one, else only when the
     // system needs one.
-    bool factoriseStep();
+    LinearResult factoriseStep();
     // The previous values: the history parameters and the stage variables take x.
     void saveHistory();
     // The outputs of the transfer functions into their first states.
