@@ -11,14 +11,15 @@
 //   solution, factorisations and analysis; an analysis it hands out (takeAnalysis) belongs
 //   to the taker, one it is given (giveAnalysis) to it, ended by release either way.
 // - put, begin, refill, putRHS: the fill as described at the class. A cell out of 0..n-1
-//   is a fault of the caller (an assertion), never a result.
+//   is a fault of the caller (an assertion), never a result; so are the finishing
+//   operations of the receiver, which belong to a sparse matrix.
 // - factorise: a Result, nothing thrown. Done with a factorisation held; otherwise no
 //   factorisation is held and the Result says why:
 //     Singular  a pivot is zero; column is the failing column of the matrix as filled
 //               where the LU library tells it (KLU's singular_col), else cNoColumn;
 //     NonFinite a value filled is infinite or NaN (checked before any factorisation);
 //     Failed    nothing to factorise (no unknowns) or the library refused (memory, size).
-//   A pattern of unknowns without a single cell is Singular at column 0.
+//   Unknowns without a single cell put are Singular at column 0.
 // - solve(): factorise first when a value changed since the last factorisation or none is
 //   held, and return its Result when it is not Done; then solve into the solution.
 // - solve(rhs, x): Failed without a factorisation (x untouched); else solve.
