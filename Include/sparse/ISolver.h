@@ -2,11 +2,42 @@
 // factorised, and solved for one or more right-hand sides.
 #pragma once
 
+// For whoever implements a sparse solver (the one of this library is KluSolver, made by
+// createSolver in Matrix/src/SolverFactory.cpp; its calls of the LU library for each value
+// type stand in KluTraits):
+//
+// - Ownership: createSolver makes it with new and hands it to the caller, who ends it with
+//   release (delete this); the destructor is protected. It owns its cells, right-hand side,
+//   solution, factorisations and analysis; an analysis it hands out (takeAnalysis) belongs
+//   to the taker, one it is given (giveAnalysis) to it, ended by release either way.
+// - put, begin, refill, putRHS: the fill as described at the class. A cell out of 0..n-1
+//   is a fault of the caller (an assertion), never a result; so are the finishing
+//   operations of the receiver, which belong to a sparse matrix.
+// - factorise: a Result, nothing thrown. Done with a factorisation held; otherwise no
+//   factorisation is held and the Result says why:
+//     Singular  a pivot is zero; column is the failing column of the matrix as filled
+//               where the LU library tells it (KLU's singular_col), else cNoColumn;
+//     NonFinite a value filled is infinite or NaN (checked before any factorisation);
+//     Failed    nothing to factorise (no unknowns) or the library refused (memory, size).
+//   Unknowns without a single cell put are Singular at column 0.
+// - solve(): factorise first when a value changed since the last factorisation or none is
+//   held, and return its Result when it is not Done; then solve into the solution.
+// - solve(rhs, x): Failed without a factorisation (x untouched); else solve.
+// - Both solves: NonFinite when a solution value is infinite or NaN, Failed when the
+//   library's solve fails; either drops the factorisation (isFactorised false until the
+//   next factorise is Done). Done with every solution value finite.
+// - The values: a refactorisation, a handed-on analysis or a fresh choice of pivots gives
+//   bit for bit what a new solver filled alike gives (the class comment says when).
+// - The counters of getStats, isSymbolicReused and isFactorised as stated at each call.
+// - The status a solve of the solver library reports is not chosen here: LinearSystem
+//   (EqnKitStatic/src/solvers) maps each Result to it, once for every solver kind.
+
 #include <complex>
 
 #include <matrix/IMatrixReceiver.h>
 #include <matrix/MatrixAPI.h>
 #include <sparse/Analysis.h>
+#include <sparse/Result.h>
 #include <sparse/Types.h>
 #include <td/Types.h>
 
@@ -50,16 +81,17 @@ public:
     // Address of the i-th value of the last solution of solve().
     virtual const T* getSolution(td::INT4 i) const = 0;
 
-    // Factorises the values filled so far. False for a matrix that holds a value that is
-    // not finite, or that is singular.
-    virtual bool factorise() = 0;
+    // Factorises the values filled so far. NonFinite for a matrix that holds a value that
+    // is not finite, Singular (with its column) for a singular one, Failed for no unknowns.
+    virtual Result factorise() = 0;
     // Solves the filled system for the right-hand side given by putRHS, factorising first
-    // when the values changed since the last factorisation. False when the factorisation
-    // fails or a solution value is not finite.
-    virtual bool solve() = 0;
+    // when the values changed since the last factorisation: that factorisation's Result
+    // when it is refused, NonFinite when a solution value is not finite.
+    virtual Result solve() = 0;
     // Solves with the last factorisation for rhs into x (both n values; they may be the
-    // same array). False without a factorisation, or when a solution value is not finite.
-    virtual bool solve(const T* rhs, T* x) = 0;
+    // same array). Failed without a factorisation, NonFinite when a solution value is not
+    // finite.
+    virtual Result solve(const T* rhs, T* x) = 0;
 
     // A factorisation is held and may be solved with.
     virtual bool isFactorised() const = 0;

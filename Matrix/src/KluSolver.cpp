@@ -86,7 +86,7 @@ template <typename T> const T* KluSolver<T>::getSolution(td::INT4 i) const
     return &_solution[static_cast<std::size_t>(i)];
 }
 
-template <typename T> bool KluSolver<T>::factorise()
+template <typename T> Result KluSolver<T>::factorise()
 {
     const bool patternGrew = _matrix.endFill();
     _valuesChanged = false;
@@ -94,12 +94,15 @@ template <typename T> bool KluSolver<T>::factorise()
     if (!valuesFinite())
     {
         releaseNumeric();
-        return false;
+        return Result::nonFinite();
     }
     checkAnalysis(patternGrew);
     const bool keepSymbolic = _pAnalysis != nullptr;
-    if (!keepSymbolic && !analyse())
-        return false;
+    if (!keepSymbolic)
+    {
+        if (const Result analysed = analyse(); !analysed)
+            return analysed;
+    }
     // Pivots chosen afresh at the very values filled are those a fresh choice makes now, and
     // the factorisation at those values is the one that choice makes.
     const bool afresh = _pivotAfresh;
@@ -110,14 +113,14 @@ template <typename T> bool KluSolver<T>::factorise()
     {
         ++(afresh ? _stats.factorisations : _stats.refactorisations);
         _symbolicReused = keepSymbolic;
-        return true;
+        return Result::done();
     }
     releaseNumeric();
     if (!factorFresh())
-        return false;
+        return refusedFactor();
     ++_stats.factorisations;
     _symbolicReused = keepSymbolic;
-    return true;
+    return Result::done();
 }
 
 template <typename T> void KluSolver<T>::checkAnalysis(bool patternGrew)
@@ -170,17 +173,30 @@ template <typename T> bool KluSolver<T>::valuesFinite() const
     return (merged >> 63) == 0;
 }
 
-// An empty system (no unknowns or no cells) has nothing to analyse and is refused.
-template <typename T> bool KluSolver<T>::analyse()
+// An empty system has nothing to analyse: no unknowns fail, unknowns without a cell are
+// singular from the first column on.
+template <typename T> Result KluSolver<T>::analyse()
 {
-    if (_n == 0 || _matrix.nonZeros() == 0)
-        return false;
+    if (_n == 0)
+        return Result::failed();
+    if (_matrix.nonZeros() == 0)
+        return Result::singular(0);
     _pAnalysis = KluAnalysis<T>::analyse(_n, _matrix.colStart(), _matrix.rowIndex(), _common);
     if (!_pAnalysis)
-        return false;
+        return Result::failed();
     _analysisOwn = true;
     ++_stats.analyses;
-    return true;
+    return Result::done();
+}
+
+// KLU tells a zero pivot by a warning status and the column of the matrix as filled whose
+// pivot it is (n when it found none, -1 when it did not look).
+template <typename T> Result KluSolver<T>::refusedFactor() const
+{
+    if (_common.status != KLU_SINGULAR)
+        return Result::failed();
+    const td::INT4 column = _common.singular_col;
+    return Result::singular(column >= 0 && column < _n ? column : Result::cNoColumn);
 }
 
 template <typename T> klu_numeric* KluSolver<T>::factorFilled()
@@ -231,32 +247,35 @@ template <typename T> bool KluSolver<T>::refactorKeepingPivots()
     return _common.rcond >= cPivotDecay * _rcondOfPivots;
 }
 
-template <typename T> bool KluSolver<T>::solve()
+template <typename T> Result KluSolver<T>::solve()
 {
-    if ((_valuesChanged || !_pNumeric) && !factorise())
-        return false;
+    if (_valuesChanged || !_pNumeric)
+    {
+        if (const Result factorised = factorise(); !factorised)
+            return factorised;
+    }
     std::copy(_rhs.begin(), _rhs.end(), _solution.begin());
     return solveInPlace(_solution.data());
 }
 
-template <typename T> bool KluSolver<T>::solve(const T* rhs, T* x)
+template <typename T> Result KluSolver<T>::solve(const T* rhs, T* x)
 {
     if (!_pNumeric)
-        return false;
+        return Result::failed();
     TD_ASSERT(rhs && x);
     if (x != rhs)
         std::copy(rhs, rhs + _n, x);
     return solveInPlace(x);
 }
 
-template <typename T> bool KluSolver<T>::solveInPlace(T* x)
+template <typename T> Result KluSolver<T>::solveInPlace(T* x)
 {
     const bool solved =
         KluTraits<T>::solve(symbolic(), numeric(), _n, KluTraits<T>::raw(x), &_common) && _common.status == KLU_OK;
     if (solved && std::all_of(x, x + _n, [](const T& v) { return KluTraits<T>::isFinite(v); }))
-        return true;
+        return Result::done();
     releaseNumeric();
-    return false;
+    return solved ? Result::nonFinite() : Result::failed();
 }
 
 template <typename T> void KluSolver<T>::releaseNumeric()
@@ -270,15 +289,6 @@ template <typename T> void KluSolver<T>::releaseNumeric()
     _useAtPivots = false;
 }
 
-template <typename T> ISolver<T>* createSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry, SolverType,
-                                               Pivoting pivoting, Ordering ordering)
-{
-    return new KluSolver<T>(n, nonZeroEstimate, pivoting, ordering);
-}
-
 template class KluSolver<double>;
 template class KluSolver<std::complex<double>>;
-template ISolver<double>* createSolver<double>(td::INT4, td::INT4, Symmetry, SolverType, Pivoting, Ordering);
-template ISolver<std::complex<double>>* createSolver<std::complex<double>>(td::INT4, td::INT4, Symmetry, SolverType,
-                                                                           Pivoting, Ordering);
 } // namespace sparse

@@ -14,7 +14,7 @@
 
 namespace sparse
 {
-// Made only by createSolver; ended by release. Owns its arrays, its analysis and its
+// Made only by createSolver (SolverFactory.cpp); ended by release. Owns its arrays, its analysis and its
 // numeric factorisations (the working one, and the one at the values of the pivots).
 template <typename T> class KluSolver final : public ISolver<T>
 {
@@ -34,9 +34,9 @@ public:
     td::INT4 size() const override { return _n; }
     void putRHS(td::INT4 row, const T& value) override;
     const T* getSolution(td::INT4 i) const override;
-    bool factorise() override;
-    bool solve() override;
-    bool solve(const T* rhs, T* x) override;
+    Result factorise() override;
+    Result solve() override;
+    Result solve(const T* rhs, T* x) override;
     bool isFactorised() const override { return _pNumeric != nullptr; }
     bool isSymbolicReused() const override { return _symbolicReused; }
     const FactorStats& getStats() const override { return _stats; }
@@ -51,7 +51,9 @@ private:
     bool valuesFinite() const;
     // Keeps the analysis held when it serves the pattern of the fill just ended, else ends it.
     void checkAnalysis(bool patternGrew);
-    bool analyse();
+    Result analyse();
+    // Why KLU's factor just refused the values filled: Singular with its column, or Failed.
+    Result refusedFactor() const;
     // KLU's factor of the values filled, with the analysis held; null when it fails.
     klu_numeric* factorFilled();
     bool factorFresh();
@@ -63,7 +65,7 @@ private:
     bool useFactorAtPivots();
     // The factorisation the solves use.
     klu_numeric* numeric() const { return _useAtPivots ? _pAtPivots : _pNumeric; }
-    bool solveInPlace(T* x);
+    Result solveInPlace(T* x);
     // Ends both factorisations.
     void releaseNumeric();
     klu_symbolic* symbolic() const { return _pAnalysis->symbolic(); }

@@ -2,9 +2,11 @@
 // random sparse systems, and a solver double that records the system put into it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <map>
+#include <ostream>
 #include <random>
 #include <type_traits>
 #include <utility>
@@ -15,6 +17,19 @@
 #include <dense/DiagMatrix.h>
 #include <dense/Matrix.h>
 #include <sparse/ISolver.h>
+
+namespace sparse
+{
+// Prints a result in a failed check as "Singular at column 3".
+inline void PrintTo(const Result& result, std::ostream* os)
+{
+    static const char* const names[] = {"Done", "Singular", "NonFinite", "Failed"};
+    const auto k = static_cast<std::size_t>(result.outcome);
+    *os << (k < 4 ? names[k] : "an outcome out of range");
+    if (result.column != Result::cNoColumn)
+        *os << " at column " << result.column;
+}
+} // namespace sparse
 
 namespace test
 {
@@ -97,6 +112,48 @@ template <typename T> std::vector<T> solveDense(Dense<T> m, std::vector<T> b)
         x[static_cast<std::size_t>(k)] = s / m.at(k, k);
     }
     return x;
+}
+
+// The rank of m by Gaussian elimination with full pivoting, pivots below tolerance times
+// the largest entry counting as zero.
+template <typename T> int rankOf(Dense<T> m, double tolerance = 1e-10)
+{
+    double largest = 0.0;
+    for (const T& v : m.a)
+        largest = std::max(largest, std::abs(v));
+    int rank = 0;
+    for (; rank < std::min(m.rows, m.cols); ++rank)
+    {
+        int pr = rank, pc = rank;
+        for (int i = rank; i < m.rows; ++i)
+            for (int j = rank; j < m.cols; ++j)
+                if (std::abs(m.at(i, j)) > std::abs(m.at(pr, pc)))
+                    pr = i, pc = j;
+        if (!(std::abs(m.at(pr, pc)) > tolerance * largest))
+            break;
+        for (int j = 0; j < m.cols; ++j)
+            std::swap(m.at(rank, j), m.at(pr, j));
+        for (int i = 0; i < m.rows; ++i)
+            std::swap(m.at(i, rank), m.at(i, pc));
+        for (int i = rank + 1; i < m.rows; ++i)
+        {
+            const T f = m.at(i, rank) / m.at(rank, rank);
+            for (int j = rank; j < m.cols; ++j)
+                m.at(i, j) -= f * m.at(rank, j);
+        }
+    }
+    return rank;
+}
+
+// m without column c.
+template <typename T> Dense<T> withoutColumn(const Dense<T>& m, int c)
+{
+    Dense<T> d(m.rows, m.cols - 1);
+    for (int i = 0; i < m.rows; ++i)
+        for (int j = 0, k = 0; j < m.cols; ++j)
+            if (j != c)
+                d.at(i, k++) = m.at(i, j);
+    return d;
 }
 
 // Largest |a_i - b_i| over the largest |b_i| (or 1 when all are smaller).
@@ -209,9 +266,9 @@ public:
     td::INT4 size() const override { return _n; }
     void putRHS(td::INT4 row, const T& value) override { rhs.at(static_cast<std::size_t>(row)) = value; }
     const T* getSolution(td::INT4) const override { return nullptr; }
-    bool factorise() override { return false; }
-    bool solve() override { return false; }
-    bool solve(const T*, T*) override { return false; }
+    sparse::Result factorise() override { return sparse::Result::failed(); }
+    sparse::Result solve() override { return sparse::Result::failed(); }
+    sparse::Result solve(const T*, T*) override { return sparse::Result::failed(); }
     bool isFactorised() const override { return false; }
     bool isSymbolicReused() const override { return false; }
     const sparse::FactorStats& getStats() const override { return _stats; }

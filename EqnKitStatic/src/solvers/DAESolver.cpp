@@ -371,15 +371,15 @@ template <typename T> Solution DAESolver<T>::failStep(Solution status, const cha
     return status;
 }
 
-template <typename T> bool DAESolver<T>::factoriseStep()
+template <typename T> LinearResult DAESolver<T>::factoriseStep()
 {
     // The factorisation of the last iteration serves the first of this step: every
     // iteration that does not end the step factorises afresh.
     if (!_keepFactorisation)
-        return !_system.needsFactorisation() || this->factoriseJacobian(_system);
+        return _system.needsFactorisation() ? this->factoriseJacobian(_system) : LinearResult{};
     SolverStores<T>& s = this->_stores;
     if (s.equations.size() != s.nVars)
-        return false;
+        return _system.refuseFactorisation();
     // A new sparse solver holds no factorisation to keep.
     if (!_system.isHeld())
         _keptJacobian.clear();
@@ -432,8 +432,8 @@ template <typename T> Solution DAESolver<T>::runStep(bool first)
     {
         this->setPass(pass);
         this->clearSignalCounts();
-        if (!factoriseStep())
-            return failStep(Solution::FactorizationError, msg::scDAEFactorizationError);
+        if (const LinearResult factorised = factoriseStep(); !factorised)
+            return failStep(factorised.status, msg::scDAEFactorizationError);
         if (!iterate(initialNorm, result))
             return result;
         this->_status = Solution::OK;
@@ -460,9 +460,9 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
     {
         ++this->_iterationsInPass;
         ++this->_totalIterations;
-        if (!_system.solve(this->_residuals.data(), this->_step.data()))
+        if (const LinearResult solved = _system.solve(this->_residuals.data(), this->_step.data()); !solved)
         {
-            result = failStep(Solution::SolutionError, nullptr);
+            result = failStep(solved.status, nullptr);
             return false;
         }
         T* x = s.values.data();
@@ -503,11 +503,12 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
         }
         // A kept factorisation serves while the Jacobian's values stay; a limit that moved to
         // or from a bound may have changed some of them.
-        const bool factorised =
-            _keepFactorisation ? regionChange <= cNoRegionChange || factoriseStep() : this->factoriseJacobian(_system);
-        if (!factorised)
+        if (_keepFactorisation && regionChange <= cNoRegionChange)
+            continue;
+        if (const LinearResult factorised = _keepFactorisation ? factoriseStep() : this->factoriseJacobian(_system);
+            !factorised)
         {
-            result = failStep(Solution::FactorizationError, msg::scDAEFactorizationError);
+            result = failStep(factorised.status, msg::scDAEFactorizationError);
             return false;
         }
     }

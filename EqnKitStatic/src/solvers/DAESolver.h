@@ -85,7 +85,7 @@ private:
     // A factorisation of the Jacobian at the current values at the start of a pass (and, with
     // keep-factorisation, after a limit changed its region): with keep-factorisation only
     // when a value differs from the kept one, else only when the system needs one.
-    bool factoriseStep();
+    LinearResult factoriseStep();
     // The previous values: the history parameters and the stage variables take x.
     void saveHistory();
     // The outputs of the transfer functions into their first states.

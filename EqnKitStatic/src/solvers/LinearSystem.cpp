@@ -26,6 +26,22 @@ sparse::SolverType solverTypeOf(SystemForm form)
 {
     return form == SystemForm::Square ? sparse::SolverType::LU : sparse::SolverType::LDLT;
 }
+
+enum class Step : td::BYTE
+{
+    Factorisation,
+    Solve
+};
+
+// The one map from a sparse result to a solver's status: a refused step is a failed
+// factorisation or a failed solve whatever the reason, which the result keeps.
+LinearResult mapped(sparse::Result result, Step step)
+{
+    if (result)
+        return LinearResult{result, sc::Solution::OK};
+    return LinearResult{result,
+                        step == Step::Factorisation ? sc::Solution::FactorizationError : sc::Solution::SolutionError};
+}
 } // namespace
 
 template <typename T> sparse::Pivoting LinearSystem<T>::pivoting(SystemForm form, td::BYTE pivotFlag)
@@ -61,44 +77,48 @@ template <typename T> bool LinearSystem<T>::refill(const T* values, td::UINT4 n)
     return _pSolver && _pSolver->refill(values, static_cast<td::INT4>(n));
 }
 
-template <typename T> bool LinearSystem<T>::factorise()
+template <typename T> LinearResult LinearSystem<T>::factorise()
 {
     TD_ASSERT(_pSolver);
-    if (!_pSolver->factorise())
-    {
+    const sparse::Result result = _pSolver->factorise();
+    if (!result)
         release();
-        return false;
-    }
-    _stale = false;
-    return true;
+    else
+        _stale = false;
+    return mapped(result, Step::Factorisation);
 }
 
-template <typename T> bool LinearSystem<T>::refactorise()
+template <typename T> LinearResult LinearSystem<T>::refactorise()
 {
     if (!_stale && isFactorised())
-        return true;
+        return mapped(sparse::Result::done(), Step::Factorisation);
     return factorise();
 }
 
-template <typename T> bool LinearSystem<T>::solve(const T* rhs, T* x)
+template <typename T> LinearResult LinearSystem<T>::refuseFactorisation()
 {
-    TD_ASSERT(_pSolver);
-    if (_pSolver->solve(rhs, x))
-        return true;
     release();
-    return false;
+    return mapped(sparse::Result::failed(), Step::Factorisation);
 }
 
-template <typename T> bool LinearSystem<T>::solveFilled()
+template <typename T> LinearResult LinearSystem<T>::solve(const T* rhs, T* x)
 {
     TD_ASSERT(_pSolver);
-    if (_pSolver->solve())
-    {
+    const sparse::Result result = _pSolver->solve(rhs, x);
+    if (!result)
+        release();
+    return mapped(result, Step::Solve);
+}
+
+template <typename T> LinearResult LinearSystem<T>::solveFilled()
+{
+    TD_ASSERT(_pSolver);
+    const sparse::Result result = _pSolver->solve();
+    if (!result)
+        release();
+    else
         _stale = false;
-        return true;
-    }
-    release();
-    return false;
+    return mapped(result, Step::Solve);
 }
 
 template <typename T> const T& LinearSystem<T>::solution(td::UINT4 i) const

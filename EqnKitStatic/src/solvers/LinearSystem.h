@@ -4,11 +4,23 @@
 
 #include <complex>
 
+#include <sc/SolverTypes.h>
 #include <sparse/ISolver.h>
 #include <td/Types.h>
 
 namespace sl
 {
+// What a factorisation or a solve of a linear system came to: the sparse solver's result
+// (why it was refused, the failing column of a singular matrix) and the status a solver
+// reports for it, OK when done. A plain value that tests true when done.
+struct LinearResult
+{
+    sparse::Result result;
+    sc::Solution status = sc::Solution::OK;
+
+    explicit operator bool() const { return result.isDone(); }
+};
+
 // What a system is, which tells the sparse solver what its matrix is.
 enum class SystemForm : td::BYTE
 {
@@ -54,17 +66,24 @@ public:
     // values[0..n); false, with nothing changed, without a sparse solver or when the last
     // fill cannot be repeated so (sparse::ISolver::refill): the caller then fills.
     bool refill(const T* values, td::UINT4 n);
+    // The results below are mapped to a solver's status here alone: whatever refuses a
+    // factorisation is FactorizationError, whatever refuses a solve (the factorisation a
+    // filled solve makes first included) SolutionError; the sparse result keeps why.
+
     // Factorises the values of the fill; the sparse solver keeps its symbolic analysis
-    // while the pattern stays. False, with the sparse solver released, when it fails.
-    bool factorise();
+    // while the pattern stays. Refused, with the sparse solver released, when it fails.
+    LinearResult factorise();
     // The held factorisation serves while it is not stale; otherwise factorise.
-    bool refactorise();
+    LinearResult refactorise();
+    // A system that cannot be factorised (its equations do not match its unknowns): the
+    // sparse solver released and the factorisation refused as failed.
+    LinearResult refuseFactorisation();
     // Solves with the held factorisation for rhs into x (n values each; they may be the
-    // same array). False, with the sparse solver released, when it fails.
-    bool solve(const T* rhs, T* x);
+    // same array). Refused, with the sparse solver released, when it fails.
+    LinearResult solve(const T* rhs, T* x);
     // Solves the filled system for the right-hand side of its fill, factorising it when
-    // needed; the solution is read with solution(i). False, released, when it fails.
-    bool solveFilled();
+    // needed; the solution is read with solution(i). Refused, released, when it fails.
+    LinearResult solveFilled();
     const T& solution(td::UINT4 i) const;
     // Ends the sparse solver, keeping its analysis; the next fill makes a new one.
     void release();

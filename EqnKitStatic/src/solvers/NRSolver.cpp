@@ -168,10 +168,13 @@ template <typename T> bool NRSolver<T>::runPasses(td::UINT2& pass, Solution& res
         if (this->_pMonitor)
             this->_pMonitor->iteration = saturated16(this->_iterationsInPass);
         this->clearSignalCounts();
-        if (_system.needsFactorisation() && !this->factoriseJacobian(_system))
+        if (_system.needsFactorisation())
         {
-            result = this->fail(Solution::FactorizationError, msg::scErrFactorize, msg::scErrFactorizeSub, true);
-            return false;
+            if (const LinearResult factorised = this->factoriseJacobian(_system); !factorised)
+            {
+                result = this->fail(factorised.status, msg::scErrFactorize, msg::scErrFactorizeSub, true);
+                return false;
+            }
         }
         if (this->_eps > this->_residualNorm)
             this->_status = Solution::OK;
@@ -196,9 +199,9 @@ template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result
     for (;;)
     {
         countIteration(pass);
-        if (!_system.solve(this->_residuals.data(), this->_step.data()))
+        if (const LinearResult solved = _system.solve(this->_residuals.data(), this->_step.data()); !solved)
         {
-            result = this->fail(Solution::SolutionError, msg::scLUSolveError, msg::scLUSolveErrorSubModel, true);
+            result = this->fail(solved.status, msg::scLUSolveError, msg::scLUSolveErrorSubModel, true);
             return false;
         }
         const td::BYTE regionChange = takeStep(trend.damping);
@@ -233,10 +236,9 @@ template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result
             this->notifyProgress();
             this->entriesStale();
         }
-        if (!this->factoriseJacobian(_system))
+        if (const LinearResult factorised = this->factoriseJacobian(_system); !factorised)
         {
-            result =
-                this->fail(Solution::FactorizationError, msg::scFactorizationError, msg::scFactorErrorSubModel, false);
+            result = this->fail(factorised.status, msg::scFactorizationError, msg::scFactorErrorSubModel, false);
             return false;
         }
     }

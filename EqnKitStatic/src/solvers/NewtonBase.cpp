@@ -254,14 +254,11 @@ Solution NewtonBase<T>::fail(Solution status, const char* key, const char* subMo
 
 // ---- residuals and the Jacobian ----
 
-template <typename T> bool NewtonBase<T>::factoriseJacobian(LinearSystem<T>& system)
+template <typename T> LinearResult NewtonBase<T>::factoriseJacobian(LinearSystem<T>& system)
 {
     // Only a square system has a factorisation (the count checks may have been lifted).
     if (this->_stores.equations.size() != this->_stores.nVars)
-    {
-        system.release();
-        return false;
-    }
+        return system.refuseFactorisation();
     if (!refillJacobian(system))
         fillJacobian(system.beginFill());
     return system.factorise();

@@ -65,9 +65,9 @@ protected:
     // Ends the solve with status (places, progress record, consumer when traced, key).
     sc::Solution fail(sc::Solution status, const char* key, const char* subModelKey, bool finishedAlways);
 
-    // Fills the Jacobian at the current values into the system and factorises it; false,
+    // Fills the Jacobian at the current values into the system and factorises it; refused,
     // with the system released, when it fails or the system is not square.
-    bool factoriseJacobian(LinearSystem<T>& system);
+    LinearResult factoriseJacobian(LinearSystem<T>& system);
     // The Jacobian at the current values into receiver: the rows' values when they are
     // fresh, else entry by entry; either way they are stale afterwards.
     void fillJacobian(sparse::IMatrixReceiver<T>& receiver);

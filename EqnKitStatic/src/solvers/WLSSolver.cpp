@@ -223,9 +223,9 @@ template <typename T> bool WLSSolver<T>::iterate(td::UINT2 pass, Solution& resul
             pMonitor->iteration = saturated16(k);
             pMonitor->totalIterations = this->_totalIterations;
         }
-        if (!_system.solveFilled())
+        if (const LinearResult solved = _system.solveFilled(); !solved)
         {
-            result = this->fail(Solution::SolutionError, msg::ceWLSEErrorSolve, msg::ceWLSEErrorSolve, true);
+            result = this->fail(solved.status, msg::ceWLSEErrorSolve, msg::ceWLSEErrorSolve, true);
             return false;
         }
         const double norm = takeStep();
