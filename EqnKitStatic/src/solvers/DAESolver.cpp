@@ -222,6 +222,9 @@ template <typename T> void DAESolver<T>::reportStepStart()
 
 template <typename T> bool DAESolver<T>::reset(double t0)
 {
+    // Until it succeeds: a reset that fails (the initial problem among its reasons) leaves
+    // the steps refused.
+    this->_resetRefused = 1;
     if (!this->_built)
         return false;
     if (!this->restartTime(t0, _dT))
@@ -247,6 +250,7 @@ template <typename T> bool DAESolver<T>::reset(double t0)
     reportStepStart();
     this->_childrenPending = 0;
     saveHistory();
+    this->_resetRefused = 0;
     return true;
 }
 
@@ -254,16 +258,23 @@ template <typename T> Solution DAESolver<T>::solve()
 {
     if (!this->_built)
         return this->_status = Solution::SolutionError;
-    return tryStep(this->getTimeParam(), false);
+    const double t = this->getTimeParam();
+    if (!this->stepMovesTime(t, _dT))
+        return this->_status = Solution::SolutionError;
+    return tryStep(t, false);
 }
 
 template <typename T> Solution DAESolver<T>::step(td::INT4 nSteps)
 {
     if (!this->_built)
         return this->_status = Solution::SolutionError;
+    if (nSteps > 0 && this->refusesStepAfterReset())
+        return this->_status;
     double t = this->getTimeParam();
     for (td::INT4 i = 0; i < nSteps; ++i)
     {
+        if (!this->stepMovesTime(t, _dT))
+            return this->_status = Solution::SolutionError;
         t += _dT;
         const Solution status = tryStep(t, false);
         if (status != Solution::OK)
