@@ -310,6 +310,9 @@ inline constexpr const char* scODEIntWithSS = "@SC.ODEIntWithSS";
 // Model builder: DAE models and transfer functions
 inline constexpr const char* scWrongDAEMethod = "@SC.WrongDAEMethod";
 inline constexpr const char* scWrongDAEMethodSM = "@SC.WrongDAEMethodSM";
+// A model of type ODE built by the DAE solver, which steps it by its integration method
+// (the argument): a warning at the model line's type.
+inline constexpr const char* scODEModelByDAEMethod = "@SC.ODEModelByDAEMethod";
 inline constexpr const char* scNoDAEorTFEqs = "@SC.NoDAEorTFEqs";
 inline constexpr const char* scDAEVarsNeqEqs = "@SC.Vars!=#Eqs";
 inline constexpr const char* scODENotOK = "@SC.ODENotOK";
