@@ -1,7 +1,7 @@
 // Time steps that cannot move the time, in the ODE and the DAE solver and both value types:
 // a step size that is not a positive finite number, a time that is not finite or that the
 // step cannot change, and a step after a refused reset are refused with their key and
-// change nothing; a reset refuses a start time that is not finite.
+// change nothing; a reset and a simulation refuse a start time that is not finite.
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -192,6 +192,55 @@ TYPED_TEST(StepRefusals, AStepAfterARefusedResetIsRefusedUntilOneSucceeds)
         }
         EXPECT_EQ(test::firstDifference(s, twin), "");
         EXPECT_EQ(test::re(s.value("t")), 0.5 + cStep + cStep);
+    }
+}
+// Counts the consumer's calls; stops a run that would not stop by itself.
+template <typename T> class Calls final : public sc::ISolverConsumer
+{
+public:
+    explicit Calls(sc::ISolver<T>* pSolver) : _pSolver(pSolver) {}
+    void progress() override
+    {
+        if (++count == 50)
+            _pSolver->stopSimulation();
+    }
+    void finished(td::BYTE) override { ++count; }
+    int count = 0;
+
+private:
+    sc::ISolver<T>* _pSolver;
+};
+
+// A simulation from a start a step cannot leave runs no step and calls no consumer; the
+// variables and parameters stay bit for bit.
+TYPED_TEST(StepRefusals, ASimulationFromATimeAStepCannotLeaveRunsNoStep)
+{
+    using Built = typename TestFixture::Built;
+    using T = typename TestFixture::T;
+    const struct Case
+    {
+        double t0, dT, tEnd;
+        const char* key;
+    } cases[] = {
+        {cNaN, cStep, 1.0, msg::scTimeNotFinite},   {cInf, cStep, 1.0, msg::scTimeNotFinite},
+        {-cInf, cStep, 1.0, msg::scTimeNotFinite},  {0.0, cInf, 1.0, msg::scTimeCannotMove},
+        {1e20, cStep, 2e20, msg::scTimeCannotMove},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.t0) + " by " + std::to_string(c.dT));
+        Built s;
+        TestFixture::start(s);
+        const td::UINT4 n = s.pSolver->getNumberOfVariables() + s.pSolver->getNumberOfParameters();
+        const std::vector<T> before(s.pSolver->getVariableValuesPtr(), s.pSolver->getVariableValuesPtr() + n);
+        Calls<T> consumer(s.pSolver);
+        EXPECT_FALSE(s.pSolver->simulate(c.t0, c.dT, c.tEnd, &consumer, 1));
+        EXPECT_EQ(consumer.count, 0);
+        EXPECT_EQ(std::memcmp(before.data(), s.pSolver->getVariableValuesPtr(), n * sizeof(T)), 0);
+        EXPECT_EQ(s.keys(), std::string(c.key) + "\n");
+        // A start it can leave runs.
+        EXPECT_TRUE(s.pSolver->simulate(0.0, cStep, 0.5, &consumer, 1));
+        EXPECT_GT(consumer.count, 0);
     }
 }
 } // namespace

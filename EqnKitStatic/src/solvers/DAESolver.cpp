@@ -314,6 +314,9 @@ bool DAESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
         this->reportKey(msg::scWrongDTForDAE);
         return false;
     }
+    // A start time that is not finite, or that the step cannot move, runs no step.
+    if (!this->stepMovesTime(t0, dT))
+        return false;
     TD_ASSERT(pConsumer);
     const bool untilStopped = t0 >= tEnd;
     for (td::INT4 rep = 0;; ++rep)

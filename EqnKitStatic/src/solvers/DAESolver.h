@@ -25,7 +25,8 @@ public:
     // key, changing nothing) where the time is not finite or the step not positive and
     // finite.
     sc::Solution solve() override;
-    // Steps from t0 while t < tEnd - 0.9999 dT (or until stopSimulation when t0 >= tEnd).
+    // Steps from t0 while t < tEnd - 0.9999 dT (or until stopSimulation when t0 >= tEnd);
+    // false with a key for a dT not above 0 or a t0 that a step cannot leave.
     bool simulate(double t0, double dT, double tEnd, sc::ISolverConsumer* pConsumer, td::INT4 reportEvery) override;
     double getStepSize() override { return _dT; }
     // The step, also into the model's time-step parameter.

@@ -166,6 +166,9 @@ bool ODESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
         this->reportKey(msg::scWrongDTForODE);
         return false;
     }
+    // A start time that is not finite, or that the step cannot move, runs no step.
+    if (!this->stepMovesTime(t0, dT))
+        return false;
     TD_ASSERT(pConsumer);
     for (td::INT4 reps = 0;;)
     {

@@ -26,7 +26,8 @@ public:
     // key) when the step cannot move t to a finite later time; a step that fails leaves t,
     // the variables and the parameters as they were before it.
     sc::Solution solve() override;
-    // Heun steps from t0 while t <= tEnd (or until stopSimulation when t0 >= tEnd).
+    // Heun steps from t0 while t <= tEnd (or until stopSimulation when t0 >= tEnd); false
+    // with a key for a dT not above 0 or a t0 that a step cannot leave.
     bool simulate(double t0, double dT, double tEnd, sc::ISolverConsumer* pConsumer, td::INT4 reportEvery) override;
     double getStepSize() override { return _dT; }
     // The step, also into the model's time-step parameter.
