@@ -45,9 +45,9 @@ template <typename P> std::string modelText()
         return "Model [type = ODE]:\n" + body + "Params:\nn = 0\n" + odes;
 }
 
-template <typename P> class StepRefusals : public ::testing::Test
+// A solver kind P of a value type: the model, its start and its values.
+template <typename P> struct Kind
 {
-public:
     using T = typename P::Value;
     using Built = test::BuiltSolver<T, typename P::Solver>;
 
@@ -79,18 +79,13 @@ public:
     }
 };
 
-template <typename T> using ODE = sl::ODESolver<T>;
-template <typename T> using DAE = sl::DAESolver<T>;
-using Kinds = ::testing::Types<Pick<double, ODE>, Pick<Cmplx, ODE>, Pick<double, DAE>, Pick<Cmplx, DAE>>;
-TYPED_TEST_SUITE(StepRefusals, Kinds);
-
 // Each case puts the solver where a step cannot move the time and takes it back. The
 // refused steps leave every value as it was, bit for bit, and leave no trace: taken back,
 // the solver steps on as a twin that went through the same calls without the refused steps.
-TYPED_TEST(StepRefusals, AStepThatCannotMoveTheTimeChangesNothing)
+template <typename P> void cannotMove()
 {
-    using Built = typename TestFixture::Built;
-    using T = typename TestFixture::T;
+    using Built = typename Kind<P>::Built;
+    using T = typename Kind<P>::T;
     using Call = std::function<void(Built&)>;
     const auto stepSize = [](double dT) { return [dT](Built& s) { s.pSolver->setStepSize(dT); }; };
     const auto time = [](double t) { return [t](Built& s) { s.pSolver->setParameterValue("t", T(t)); }; };
@@ -122,17 +117,17 @@ TYPED_TEST(StepRefusals, AStepThatCannotMoveTheTimeChangesNothing)
     {
         SCOPED_TRACE(c.what);
         Built s, twin;
-        TestFixture::start(s);
-        TestFixture::start(twin);
+        Kind<P>::start(s);
+        Kind<P>::start(twin);
         for (Built* p : {&s, &twin})
             c.put(*p);
-        const std::vector<T> before = TestFixture::allValues(s);
+        const std::vector<T> before = Kind<P>::allValues(s);
         EXPECT_EQ(s.pSolver->step(2), Solution::SolutionError);
         EXPECT_EQ(s.pSolver->getStatus(), Solution::SolutionError);
-        EXPECT_EQ(TestFixture::firstChanged(before, s), "");
+        EXPECT_EQ(Kind<P>::firstChanged(before, s), "");
         // One step at the time parameter is a step too.
         EXPECT_EQ(s.pSolver->solve(), Solution::SolutionError);
-        EXPECT_EQ(TestFixture::firstChanged(before, s), "");
+        EXPECT_EQ(Kind<P>::firstChanged(before, s), "");
         EXPECT_EQ(s.keys(), c.keys + "\n" + c.keys + "\n");
         // Nothing asked for, nothing refused.
         EXPECT_EQ(s.pSolver->step(0), Solution::OK);
@@ -149,10 +144,10 @@ TYPED_TEST(StepRefusals, AStepThatCannotMoveTheTimeChangesNothing)
 // A reset to a time that is not finite, or from which the step could not move, is refused
 // and changes nothing; every step after it is refused until a reset succeeds, which then
 // steps as a twin that was only reset.
-TYPED_TEST(StepRefusals, AStepAfterARefusedResetIsRefusedUntilOneSucceeds)
+template <typename P> void afterRefusedReset()
 {
-    using Built = typename TestFixture::Built;
-    using T = typename TestFixture::T;
+    using Built = typename Kind<P>::Built;
+    using T = typename Kind<P>::T;
     const std::string afterRefusal = std::string(msg::scStepAfterRefusedReset) + "\n";
     const struct Case
     {
@@ -167,21 +162,21 @@ TYPED_TEST(StepRefusals, AStepAfterARefusedResetIsRefusedUntilOneSucceeds)
     {
         SCOPED_TRACE(std::to_string(c.t0) + " by " + std::to_string(c.dT));
         Built s, twin;
-        TestFixture::start(s);
-        TestFixture::start(twin);
+        Kind<P>::start(s);
+        Kind<P>::start(twin);
         s.pSolver->setStepSize(c.dT);
-        const std::vector<T> before = TestFixture::allValues(s);
+        const std::vector<T> before = Kind<P>::allValues(s);
         EXPECT_FALSE(s.pSolver->reset(c.t0));
-        EXPECT_EQ(TestFixture::firstChanged(before, s), "");
+        EXPECT_EQ(Kind<P>::firstChanged(before, s), "");
         EXPECT_EQ(s.keys(), std::string(c.key) + "\n");
         // A good step size does not lift the refusal: a reset must succeed first.
         s.pSolver->setStepSize(cStep);
-        const std::vector<T> refused = TestFixture::allValues(s);
+        const std::vector<T> refused = Kind<P>::allValues(s);
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             EXPECT_EQ(s.pSolver->step(1), Solution::SolutionError);
             EXPECT_EQ(s.pSolver->getStatus(), Solution::SolutionError);
-            EXPECT_EQ(TestFixture::firstChanged(refused, s), "");
+            EXPECT_EQ(Kind<P>::firstChanged(refused, s), "");
         }
         EXPECT_EQ(s.keys(), std::string(c.key) + "\n" + afterRefusal + afterRefusal);
 
@@ -213,10 +208,10 @@ private:
 
 // A simulation from a start a step cannot leave runs no step and calls no consumer; the
 // variables and parameters stay bit for bit.
-TYPED_TEST(StepRefusals, ASimulationFromATimeAStepCannotLeaveRunsNoStep)
+template <typename P> void simulationCannotStart()
 {
-    using Built = typename TestFixture::Built;
-    using T = typename TestFixture::T;
+    using Built = typename Kind<P>::Built;
+    using T = typename Kind<P>::T;
     const struct Case
     {
         double t0, dT, tEnd;
@@ -230,7 +225,7 @@ TYPED_TEST(StepRefusals, ASimulationFromATimeAStepCannotLeaveRunsNoStep)
     {
         SCOPED_TRACE(std::to_string(c.t0) + " by " + std::to_string(c.dT));
         Built s;
-        TestFixture::start(s);
+        Kind<P>::start(s);
         const td::UINT4 n = s.pSolver->getNumberOfVariables() + s.pSolver->getNumberOfParameters();
         const std::vector<T> before(s.pSolver->getVariableValuesPtr(), s.pSolver->getVariableValuesPtr() + n);
         Calls<T> consumer(s.pSolver);
@@ -242,5 +237,40 @@ TYPED_TEST(StepRefusals, ASimulationFromATimeAStepCannotLeaveRunsNoStep)
         EXPECT_TRUE(s.pSolver->simulate(0.0, cStep, 0.5, &consumer, 1));
         EXPECT_GT(consumer.count, 0);
     }
+}
+template <typename T> class StepRefusals : public ::testing::Test
+{
+};
+using Builds = ::testing::Types<double, Cmplx>;
+TYPED_TEST_SUITE(StepRefusals, Builds);
+
+TYPED_TEST(StepRefusals, AStepThatCannotMoveTheTimeChangesNothing)
+{
+    {
+        SCOPED_TRACE("ODE");
+        cannotMove<Pick<TypeParam, sl::ODESolver>>();
+    }
+    SCOPED_TRACE("DAE");
+    cannotMove<Pick<TypeParam, sl::DAESolver>>();
+}
+
+TYPED_TEST(StepRefusals, AStepAfterARefusedResetIsRefusedUntilOneSucceeds)
+{
+    {
+        SCOPED_TRACE("ODE");
+        afterRefusedReset<Pick<TypeParam, sl::ODESolver>>();
+    }
+    SCOPED_TRACE("DAE");
+    afterRefusedReset<Pick<TypeParam, sl::DAESolver>>();
+}
+
+TYPED_TEST(StepRefusals, ASimulationFromATimeAStepCannotLeaveRunsNoStep)
+{
+    {
+        SCOPED_TRACE("ODE");
+        simulationCannotStart<Pick<TypeParam, sl::ODESolver>>();
+    }
+    SCOPED_TRACE("DAE");
+    simulationCannotStart<Pick<TypeParam, sl::DAESolver>>();
 }
 } // namespace
