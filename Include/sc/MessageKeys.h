@@ -322,6 +322,9 @@ inline constexpr const char* scODEIntWithSS = "@SC.ODEIntWithSS";
 // Model builder: DAE models and transfer functions
 inline constexpr const char* scWrongDAEMethod = "@SC.WrongDAEMethod";
 inline constexpr const char* scWrongDAEMethodSM = "@SC.WrongDAEMethodSM";
+// A model of type ODE built by the DAE solver, which steps it by its integration method
+// (the argument): a warning at the model line's type.
+inline constexpr const char* scODEModelByDAEMethod = "@SC.ODEModelByDAEMethod";
 inline constexpr const char* scNoDAEorTFEqs = "@SC.NoDAEorTFEqs";
 inline constexpr const char* scDAEVarsNeqEqs = "@SC.Vars!=#Eqs";
 inline constexpr const char* scODENotOK = "@SC.ODENotOK";
@@ -386,6 +389,14 @@ inline constexpr const char* scErrorDAEInit = "@SC.ErrorDAEInit";
 inline constexpr const char* scNoDeltaTSpecified = "@SC.NoDeltaTSpecified";
 inline constexpr const char* scZeroOrNegDeltaT = "@SC.ZeroOrNegDeltaT";
 inline constexpr const char* scWrongDTForDAE = "@SC.WrongDTForDAE";
+// A reset to, or a step from, a time that is not a finite number: refused, nothing changes.
+inline constexpr const char* scTimeNotFinite = "@SC.TimeNotFinite";
+// A step size that cannot move the time to a finite later one (infinite, or too small to
+// change it): the reset or the step is refused, nothing changes.
+inline constexpr const char* scTimeCannotMove = "@SC.TimeCannotMove";
+// A step after a reset that answered false: refused, nothing changes, until a reset
+// succeeds.
+inline constexpr const char* scStepAfterRefusedReset = "@SC.StepAfterRefusedReset";
 inline constexpr const char* scDAEFactorizationError = "@SC.DAEFactorizationError";
 // Error-log texts of a build (section ReadModel).
 inline constexpr const char* txtCannotReadData = "Cannot read the data..";

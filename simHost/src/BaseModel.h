@@ -79,7 +79,12 @@ private:
     // The header's iteration limit; 0 (with a warning at the value) when it names no
     // usable one.
     int headerMaxIter(const sc::TokenizedModel& model, sc::ILog* pLog);
-    double headerStep(const sc::TokenizedModel& model, sc::ILog* pLog);
+    // The header's time step when it is above 0; else 0, and tooSmall tells whether the
+    // header wrote one that is not.
+    double headerStep(const sc::TokenizedModel& model, bool& tooSmall);
+    // The warning of a header's time step not above 0, at its value: what the solver steps
+    // with instead (a dynamic model's solver, once built, tells which step it holds).
+    void warnStepTooSmall(const sc::TokenizedModel& model, sc::ILog* pLog);
     // Swaps the solver for a fresh one with the current logger; the old one stays when
     // no fresh one can be made.
     void renewSolver();

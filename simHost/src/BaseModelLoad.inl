@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include <sc/AtSubstitution.h>
+#include <td/String.h>
 #include <td/Variant.h>
 
 #include "BaseModel.h"
@@ -121,18 +123,37 @@ int BaseModel<T, I, S>::headerMaxIter(const sc::TokenizedModel& model, sc::ILog*
     return value;
 }
 
-// The header's time step; 0 (with a warning at the value) when it is not above 0, so that
-// the solver keeps its own.
+// A step that is not above 0 is not handed on, so that the solver keeps its own.
 template <typename T, typename I, typename S>
-double BaseModel<T, I, S>::headerStep(const sc::TokenizedModel& model, sc::ILog* pLog)
+double BaseModel<T, I, S>::headerStep(const sc::TokenizedModel& model, bool& tooSmall)
 {
     double step = 0.0;
+    tooSmall = false;
     if (model.getHeaderParamValue(sc::HeaderParam::DTime, step) != 1)
         return 0.0;
     if (step > 0)
         return step;
-    showTextAt(pLog, simHost::msg::dTimeTooSmall, settingPlace(model, sc::HeaderParam::DTime), sc::ILog::Warning);
+    tooSmall = true;
     return 0.0;
+}
+
+template <typename T, typename I, typename S>
+void BaseModel<T, I, S>::warnStepTooSmall(const sc::TokenizedModel& model, sc::ILog* pLog)
+{
+    const sc::TextPlace at = settingPlace(model, sc::HeaderParam::DTime);
+    // The ODE solver steps with its own step (or the model's dT); the DAE solver has none.
+    const double step = std::is_same_v<I, sc::IDynamic> ? _pSolver->getStepSize() : 0.0;
+    if (!std::is_same_v<I, sc::IDynamic>)
+        showTextAt(pLog, simHost::msg::dTimeTooSmall, at, sc::ILog::Warning);
+    else if (!(step > 0))
+        showTextAt(pLog, simHost::msg::dTimeTooSmallNoStep, at, sc::ILog::Warning);
+    else
+    {
+        char number[64];
+        const char* const args[] = {td::toString(step, number)};
+        const td::String text = sc::substituteAt(simHost::msg::dTimeTooSmallOwnStep, 1, args);
+        showTextAt(pLog, text.c_str(), at, sc::ILog::Warning);
+    }
 }
 
 template <typename T, typename I, typename S> bool BaseModel<T, I, S>::configureSolver(const sc::TokenizedModel& model)
@@ -149,7 +170,12 @@ template <typename T, typename I, typename S> bool BaseModel<T, I, S>::configure
         return false;
     }
     int maxIter = info.type == cODE ? 0 : headerMaxIter(model, pLog);
-    const double step = headerStep(model, pLog);
+    bool stepTooSmall = false;
+    const double step = headerStep(model, stepTooSmall);
+    // A dynamic model tells which step it takes once its solver is built.
+    constexpr bool dynamic = std::is_same_v<I, sc::IDynamic>;
+    if (stepTooSmall && !dynamic)
+        warnStepTooSmall(model, pLog);
     if (!std::is_same_v<T, std::complex<double>> && info.complex)
     {
         showTextAt(pLog, simHost::msg::complexInRealSolver, attribPlace(model, sc::AttribID::Domain), sc::ILog::Error);
@@ -164,6 +190,8 @@ template <typename T, typename I, typename S> bool BaseModel<T, I, S>::configure
     _pSolver->setEps(eps);
     if (step > 0)
         _pSolver->setStepSize(step);
+    if (stepTooSmall && dynamic)
+        warnStepTooSmall(model, pLog);
     // The solver's limit is 16 bits wide: a larger one saturates rather than wraps.
     if (maxIter > 0)
         _pSolver->setMaxIter(static_cast<td::UINT2>(std::min(maxIter, 0xFFFF)));

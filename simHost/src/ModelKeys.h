@@ -22,7 +22,13 @@ inline constexpr const char* maxIterNotInHeader =
 inline constexpr const char* maxIterNotInteger =
     "Maxiter model attrib not specified as integer! Using default value for maxIter!";
 inline constexpr const char* maxIterTooSmall = "Too small value for maxIter! Using default value for maxIter!";
+// A header's dTime not above 0: a static model's solver does not step; a dynamic model's
+// steps with the step its solver holds after the build (the "@"), or, holding none,
+// refuses to reset until the host sets one.
 inline constexpr const char* dTimeTooSmall = "Too small value for dTime! Using the solver's own time step!";
+inline constexpr const char* dTimeTooSmallOwnStep = "Too small value for dTime! Using the time step @!";
+inline constexpr const char* dTimeTooSmallNoStep =
+    "Too small value for dTime! The model has no time step: reset refuses until setStepSize gives one!";
 inline constexpr const char* complexInRealSolver = "Cannot use complex domain model with real domain solver!";
 inline constexpr const char* cannotInitSolver = "Cannot init the solver!";
 } // namespace simHost::msg

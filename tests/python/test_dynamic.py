@@ -1,9 +1,11 @@
 # Weighted least squares and dynamic models end to end: estimated, a measurement changed and
-# estimated again; ODE and DAE models reset and stepped against closed forms; a released
-# dynamic model.
+# estimated again; ODE and DAE models reset and stepped against closed forms; steps that
+# cannot move the time refused; a released dynamic model.
+import math
+
 import pytest
 import simHostPy as sh
-from conftest import MODELS
+from conftest import MODELS, flush_c_stdout
 
 
 def values(model, names_of, values_of):
@@ -127,6 +129,77 @@ def test_a_failed_ode_step_keeps_its_start_and_a_smaller_step_goes_on(ode, good,
     assert solver.step(1) == sh.Solution.OK
     assert parameters(model)["t"] == pytest.approx(good * 0.01 + 0.001, abs=1e-12)
     assert variables(model)["x"] != before[0][0]
+
+
+def state(model):
+    return list(model.getVariableValues()), list(model.getAllParameterValues())
+
+
+@pytest.mark.parametrize("dtime", ["0", "-1"])
+def test_a_dae_model_without_a_step_refuses_to_step_and_changes_nothing(dtime, capfd, released_models):
+    model, solver = dynamic(sh.DynamicProblem.DAE,
+                            f"Header:\ndTime = {dtime}\nend\nModel [type = DAE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+                            released_models)
+    flush_c_stdout()
+    assert capfd.readouterr().out == ("Warning! LineNo=2, colNo=9, msg=Too small value for dTime! The model has no "
+                                      "time step: reset refuses until setStepSize gives one!\n")
+    assert solver.getStepSize() == 0.0
+    before = state(model)
+    assert not solver.reset(0.0)
+    for _ in range(2):
+        assert solver.step(10) == sh.Solution.SolutionError
+        assert state(model) == before
+    # A step size set, the refused reset still holds the steps back until a reset succeeds.
+    solver.setStepSize(0.1)
+    assert solver.step(1) == sh.Solution.SolutionError
+    assert variables(model)["x"] == 1.0 and parameters(model)["t"] == 0.0
+    flush_c_stdout()
+    assert capfd.readouterr().out == ("Error! Msg=@SC.ZeroOrNegDeltaT\n" + "Error! Msg=@SC.StepAfterRefusedReset\n" * 3)
+    assert solver.reset(0.0)
+    assert solver.step(10) == sh.Solution.OK
+    # The trapezoid's factor per step.
+    assert variables(model)["x"] == pytest.approx((0.95 / 1.05) ** 10, rel=1e-12)
+    assert parameters(model)["t"] == pytest.approx(1.0, abs=1e-12)
+
+
+def test_an_ode_model_without_a_step_steps_by_the_solvers_own(capfd, released_models):
+    model, solver = dynamic(sh.DynamicProblem.ODE,
+                            "Header:\ndTime = 0\nend\nModel [type = ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+                            released_models)
+    flush_c_stdout()
+    assert capfd.readouterr().out == ("Warning! LineNo=2, colNo=9, msg=Too small value for dTime! "
+                                      "Using the time step 0.0001!\n")
+    h = solver.getStepSize()
+    assert h == 0.0001
+    assert solver.reset(0.0)
+    assert solver.step(10) == sh.Solution.OK
+    # Heun's factor per step on x' = -x.
+    assert variables(model)["x"] == pytest.approx((1 - h + h * h / 2) ** 10, rel=1e-14)
+    assert parameters(model)["t"] == pytest.approx(10 * h, rel=1e-12)
+
+
+@pytest.mark.parametrize("problem", [sh.DynamicProblem.ODE, sh.DynamicProblem.DAE])
+@pytest.mark.parametrize("t0", [math.nan, math.inf, -math.inf, 1e300])
+def test_a_reset_to_a_time_a_step_cannot_leave_is_refused_and_so_are_the_steps_after_it(problem, t0, capfd,
+                                                                                         released_models):
+    kind = "ODE" if problem == sh.DynamicProblem.ODE else "DAE"
+    model, solver = dynamic(problem, f"Header:\ndTime = 0.1\nend\nModel [type = {kind}]:\nVars:\nx = 1\nODEs:\n"
+                            "x' = -x\nend\n", released_models)
+    assert solver.reset(0.0)
+    assert solver.step(3) == sh.Solution.OK
+    before = state(model)
+    flush_c_stdout()
+    capfd.readouterr()
+    assert not solver.reset(t0)
+    assert state(model) == before
+    assert solver.step(1) == sh.Solution.SolutionError
+    assert state(model) == before
+    flush_c_stdout()
+    key = "@SC.TimeCannotMove" if math.isfinite(t0) else "@SC.TimeNotFinite"
+    assert capfd.readouterr().out == f"Error! Msg={key}\nError! Msg=@SC.StepAfterRefusedReset\n"
+    assert solver.reset(1.0)
+    assert solver.step(2) == sh.Solution.OK
+    assert parameters(model)["t"] == pytest.approx(1.2, abs=1e-12)
 
 
 def test_the_example_dae_model_runs(released_models):

@@ -281,6 +281,22 @@ const std::vector<Case>& libraryCases()
         {"dTime not above 0", Kind::NLE,
          "Header:\n  dTime = 0\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          "Too small value for dTime!", "  dTime = 0", "0", sc::ILog::Warning},
+        // A dynamic model's says what it steps with: the ODE solver's own step; the DAE
+        // solver has none, and its reset refuses until the host sets one.
+        {"dTime not above 0 in an ODE model", Kind::ODE,
+         "Header:\ndTime = -1\nend\nModel [type = ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+         "Too small value for dTime! Using the time step 0.0001!", "dTime = -1", "-", sc::ILog::Warning},
+        {"dTime not above 0 in a DAE model", Kind::DAE,
+         "Header:\n dTime = 0\nend\nModel [type = DAE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+         "Too small value for dTime! The model has no time step: reset refuses until setStepSize gives one!",
+         " dTime = 0", "0", sc::ILog::Warning},
+        // An ODE model in the DAE factory is stepped by the DAE method: at the type, naming it.
+        {"an ODE model stepped by the DAE method", Kind::DAE, ode("Vars:\nx = 1\nODEs:\nx' = -x\n"),
+         std::string(msg::scODEModelByDAEMethod) + ": Trapez", "Model [type = ODE]:", "ODE", sc::ILog::Warning},
+        {"an ODE model stepped by the DAE method it names", Kind::DAE,
+         cHeader + "Model [method = RK4, type =  ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+         std::string(msg::scODEModelByDAEMethod) + ": RK4", "Model [method = RK4, type =  ODE]:", "ODE",
+         sc::ILog::Warning},
         {"an integer setting cut", Kind::NLE,
          "Header:\nmaxIter = 2.9\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          std::string(msg::mlHeaderRealCut) + " (maxIter)", "maxIter = 2.9", "2.9", sc::ILog::Warning},

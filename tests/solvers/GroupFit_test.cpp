@@ -1,6 +1,7 @@
 // Loads whose equation groups or sections do not fit the model's type or the solver's kind:
 // every solver factory, both value types, the model-text road and the XML road.
 #include <complex>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,58 @@ TYPED_TEST(GroupFit, AGroupOutsideTheModelTypeOrTheSolverKindIsRefusedAtItsHeade
     EXPECT_TRUE(dae.build("Model [type = ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n")) << dae.firstKeyAt();
     Factory<TypeParam> wls(Kind::WLS);
     EXPECT_TRUE(wls.build("Model:\nVars:\nx = 0\nWLSEs:\nx = 1\nx = 2\nECs:\nx = 1.5\nend\n")) << wls.firstKeyAt();
+}
+
+// The DAE solver reads the ODEs of a model of type ODE as its own: it warns at the model
+// line's type of the method that steps them, and steps them bit for bit as the same model
+// of type DAE, by every method.
+TYPED_TEST(GroupFit, AnODEModelInTheDAESolverIsWarnedOfAndStepsAsTheSameDAEModel)
+{
+    const std::string body = "Vars:\nx = 1\nv = 0\nODEs:\nx' = v\nv' = -x - 0.2*v + cos(t)\nend\n";
+    const struct Case
+    {
+        std::string attribs;
+        const char* method;
+    } cases[] = {
+        {"type = ODE", "Trapez"},
+        {"method = Euler, type = ODE", "Euler"},
+        {"type = ODE, method = RK4", "RK4"},
+        {"eps = 1e-12, method = RK6,   type = ODE", "RK6"},
+    };
+    for (const Case& c : cases)
+    {
+        // The model line is the text's fourth, after the three of the header.
+        const std::string line = "Model [" + c.attribs + "]:";
+        SCOPED_TRACE(line);
+        std::string asDAE = line;
+        asDAE.replace(asDAE.find("ODE"), 3, "DAE");
+        Factory<TypeParam> ode(Kind::DAE), dae(Kind::DAE);
+        ASSERT_TRUE(ode.build(line + "\n" + body)) << ode.firstKeyAt();
+        ASSERT_TRUE(dae.build(asDAE + "\n" + body)) << dae.firstKeyAt();
+
+        ASSERT_EQ(ode.log.messages.size(), 1u);
+        const test::RecordingLog::Message& m = ode.log.messages[0];
+        EXPECT_EQ(m.text, std::string(msg::scODEModelByDAEMethod) + ": " + c.method);
+        EXPECT_EQ(m.type, sc::ILog::Warning);
+        EXPECT_EQ(m.line, 4u);
+        EXPECT_EQ(m.col, line.find("ODE") + 1);
+        EXPECT_TRUE(dae.log.messages.empty());
+
+        for (Factory<TypeParam>* p : {&ode, &dae})
+        {
+            p->pSolver->setStepSize(0.1);
+            ASSERT_TRUE(p->pSolver->reset(0.0));
+            ASSERT_EQ(p->pSolver->step(7), sc::Solution::OK);
+        }
+        const td::UINT4 n = dae.pSolver->getNumberOfVariables() + dae.pSolver->getNumberOfParameters();
+        ASSERT_EQ(ode.pSolver->getNumberOfVariables() + ode.pSolver->getNumberOfParameters(), n);
+        EXPECT_EQ(std::memcmp(ode.pSolver->getVariableValuesPtr(), dae.pSolver->getVariableValuesPtr(),
+                              n * sizeof(TypeParam)),
+                  0);
+        TypeParam t{};
+        ASSERT_TRUE(ode.pSolver->getParameterValue("t", t));
+        EXPECT_NEAR(std::real(t), 0.7, 1e-12);
+    }
 }
 
 TYPED_TEST(GroupFit, AnXmlSectionThatTheDocumentTypeDoesNotReadIsRefused)

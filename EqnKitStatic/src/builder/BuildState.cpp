@@ -117,6 +117,12 @@ template <typename T> void BuildState<T>::lineWarning(const char* key, const Pla
     parser.logKey(key, at.line, at.column, sc::ILog::Warning);
 }
 
+template <typename T> void BuildState<T>::lineWarning(const char* key, const Place& at, const char* arg) const
+{
+    if (sc::ILog* pLog = data().getLog())
+        pLog->showFormatted(key, at.line, at.column, sc::ILog::Warning, 1, arg);
+}
+
 template <typename T> bool BuildState<T>::countError(const char* key, const Place& at, td::UINT4 nVariables,
                                                      td::UINT4 nEquations, const char* equationWord) const
 {

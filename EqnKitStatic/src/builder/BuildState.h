@@ -136,6 +136,8 @@ public:
     bool lineError(const char* key, const Place& at) const;
     // A key as a warning.
     void lineWarning(const char* key, const Place& at) const;
+    // A key with one argument as a warning.
+    void lineWarning(const char* key, const Place& at, const char* arg) const;
     // A count that does not match, at the line of the group whose count it is, with the
     // counts ("<n> variables", "<m> equations", or what else the group holds); false.
     bool countError(const char* key, const Place& at, td::UINT4 nVariables, td::UINT4 nEquations,

@@ -25,6 +25,7 @@ template <typename T> bool DAEReader<T>::initDAE(const sc::Naming& naming, const
     if (!GroupCheck<T>(_s).checkGroups(model, level, ModelKind::DAE))
         return false;
     initIntegrationMethod(model, level);
+    warnOfODEType(model, level);
     const td::UINT4 nTF = model.getNumberOfExpressions(Group::TFs, level);
     const td::UINT4 nODE = model.getNumberOfExpressions(Group::ODEs, level);
     if (nTF == 0 && nODE == 0)
@@ -92,6 +93,20 @@ template <typename T> void DAEReader<T>::initIntegrationMethod(const sc::Tokeniz
     else
         _s.lineWarning(main ? msg::scWrongDAEMethod : msg::scWrongDAEMethodSM,
                        Place{line.line().line, line.attrib(sc::AttribID::Method)->column});
+}
+
+template <typename T> void DAEReader<T>::warnOfODEType(const sc::TokenizedModel& model, sc::ModelLevel level)
+{
+    constexpr td::BYTE cODE = 2;
+    if (model.getModelInfo(level).type != cODE)
+        return;
+    // By the method byte, the word that selects it.
+    static const char* const cMethodNames[] = {"Euler", "Trapez", "RK4", "RK6"};
+    const td::BYTE method = _s.data().results.IntegrationMethod;
+    const Iterator line = model.getGroup(level == sc::ModelLevel::Main ? Group::Model : Group::SubModel, level);
+    const sc::_TokV* pType = line.attrib(sc::AttribID::Type);
+    const Place at = pType ? Place{line.line().line, pType->column} : modelPlace(model, level);
+    _s.lineWarning(msg::scODEModelByDAEMethod, at, method < 4 ? cMethodNames[method] : "?");
 }
 
 template <typename T> bool DAEReader<T>::readODEStates(const sc::TokenizedModel& model, sc::ModelLevel level)

@@ -36,6 +36,9 @@ public:
     // The method attribute of the model line of the level; an unknown word warns and
     // keeps the method.
     void initIntegrationMethod(const sc::TokenizedModel& model, sc::ModelLevel level);
+    // A model line of type ODE: its ODEs are stepped by the DAE method, which a warning at
+    // the type names.
+    void warnOfODEType(const sc::TokenizedModel& model, sc::ModelLevel level);
     // The states of the ODE statements, each once, sorted; false after a key.
     bool readODEStates(const sc::TokenizedModel& model, sc::ModelLevel level);
     // Equation rows of the model; false after a key when they differ from the variables.

@@ -224,6 +224,9 @@ template <typename T> void DAESolver<T>::reportStepStart()
 
 template <typename T> bool DAESolver<T>::reset(double t0)
 {
+    // Until it succeeds: a reset that fails (the initial problem among its reasons) leaves
+    // the steps refused.
+    this->_resetRefused = 1;
     if (!this->_built)
         return false;
     if (!this->restartTime(t0, _dT))
@@ -249,6 +252,7 @@ template <typename T> bool DAESolver<T>::reset(double t0)
     reportStepStart();
     this->_childrenPending = 0;
     saveHistory();
+    this->_resetRefused = 0;
     return true;
 }
 
@@ -256,16 +260,23 @@ template <typename T> Solution DAESolver<T>::solve()
 {
     if (!this->_built)
         return this->_status = Solution::SolutionError;
-    return tryStep(this->getTimeParam(), false);
+    const double t = this->getTimeParam();
+    if (!this->stepMovesTime(t, _dT))
+        return this->_status = Solution::SolutionError;
+    return tryStep(t, false);
 }
 
 template <typename T> Solution DAESolver<T>::step(td::INT4 nSteps)
 {
     if (!this->_built)
         return this->_status = Solution::SolutionError;
+    if (nSteps > 0 && this->refusesStepAfterReset())
+        return this->_status;
     double t = this->getTimeParam();
     for (td::INT4 i = 0; i < nSteps; ++i)
     {
+        if (!this->stepMovesTime(t, _dT))
+            return this->_status = Solution::SolutionError;
         t += _dT;
         const Solution status = tryStep(t, false);
         if (status != Solution::OK)
@@ -305,6 +316,9 @@ bool DAESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
         this->reportKey(msg::scWrongDTForDAE);
         return false;
     }
+    // A start time that is not finite, or that the step cannot move, runs no step.
+    if (!this->stepMovesTime(t0, dT))
+        return false;
     TD_ASSERT(pConsumer);
     const bool untilStopped = t0 >= tEnd;
     for (td::INT4 rep = 0;; ++rep)

@@ -22,19 +22,26 @@ template <typename T> class DAESolver : public NewtonBase<T>, public sc::ITime
 public:
     DAESolver(sc::ILog* pLog, td::UINT2 maxIter, double eps);
 
-    // One step at the current time parameter (not a first step).
+    // One step at the current time parameter (not a first step); SolutionError (with its
+    // key, changing nothing) where the time is not finite or the step not positive and
+    // finite.
     sc::Solution solve() override;
-    // Steps from t0 while t < tEnd - 0.9999 dT (or until stopSimulation when t0 >= tEnd).
+    // Steps from t0 while t < tEnd - 0.9999 dT (or until stopSimulation when t0 >= tEnd);
+    // false with a key for a dT not above 0 or a t0 that a step cannot leave.
     bool simulate(double t0, double dT, double tEnd, sc::ISolverConsumer* pConsumer, td::INT4 reportEvery) override;
     double getStepSize() override { return _dT; }
     // The step, also into the model's time-step parameter.
     void setStepSize(double dT) override;
     void stopSimulation() override { this->_running = 0; }
     // The time parameter takes t0; the initial problem (the children) is solved and the
-    // history saved. False with a key without a time-step parameter or a positive step.
+    // history saved. False with a key without a time-step parameter, or where a step from
+    // t0 could not move the time (t0 not finite, a step not positive and finite), changing
+    // nothing; false when the initial problem fails.
     bool reset(double t0) override;
     // nSteps steps from the time parameter's t; the status of the first failing step,
-    // which leaves t and the values as they were before it.
+    // which leaves t and the values as they were before it. A step that cannot move t to
+    // a finite later time, and every step after a reset that answered false (until one
+    // succeeds), is refused: SolutionError with its key, nothing changed.
     sc::Solution step(td::INT4 nSteps) override;
     sc::ITime* getTime() override { return this; }
     // Variables of type 3 or more: the states of ODEs and transfer functions.

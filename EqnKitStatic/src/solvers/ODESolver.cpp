@@ -69,6 +69,8 @@ template <typename T> Solution ODESolver<T>::solve()
 {
     if (!this->_built)
         return this->_status = Solution::SolutionError;
+    if (!this->stepMovesTime(this->getTimeParam(), _dT))
+        return this->_status = Solution::SolutionError;
     _stepStart.save(this->_stores);
     const td::BYTE valuesChanged = this->_valuesChanged;
     const Solution status = runStep();
@@ -127,6 +129,8 @@ template <typename T> Solution ODESolver<T>::runStep()
 
 template <typename T> Solution ODESolver<T>::step(td::INT4 nSteps)
 {
+    if (nSteps > 0 && this->refusesStepAfterReset())
+        return this->_status;
     for (td::INT4 i = 0; i < nSteps; ++i)
     {
         const Solution status = solve();
@@ -138,8 +142,10 @@ template <typename T> Solution ODESolver<T>::step(td::INT4 nSteps)
 
 template <typename T> bool ODESolver<T>::reset(double t0)
 {
+    this->_resetRefused = 1;
     if (!this->restartTime(t0, _dT))
         return false;
+    this->_resetRefused = 0;
     this->_running = 1;
     this->_totalIterations = this->_iterationsInPass = 0;
     if (this->_reInit)
@@ -160,6 +166,9 @@ bool ODESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
         this->reportKey(msg::scWrongDTForODE);
         return false;
     }
+    // A start time that is not finite, or that the step cannot move, runs no step.
+    if (!this->stepMovesTime(t0, dT))
+        return false;
     TD_ASSERT(pConsumer);
     for (td::INT4 reps = 0;;)
     {

@@ -22,20 +22,24 @@ public:
     explicit ODESolver(sc::ILog* pLog);
 
     // One Heun step from the time parameter's t to t + dT, where it leaves the parameter.
-    // SolutionError when a state is not finite afterwards, or without a build; a step that
-    // fails leaves t, the variables and the parameters as they were before it.
+    // SolutionError when a state is not finite afterwards, without a build, or (with its
+    // key) when the step cannot move t to a finite later time; a step that fails leaves t,
+    // the variables and the parameters as they were before it.
     sc::Solution solve() override;
-    // Heun steps from t0 while t <= tEnd (or until stopSimulation when t0 >= tEnd).
+    // Heun steps from t0 while t <= tEnd (or until stopSimulation when t0 >= tEnd); false
+    // with a key for a dT not above 0 or a t0 that a step cannot leave.
     bool simulate(double t0, double dT, double tEnd, sc::ISolverConsumer* pConsumer, td::INT4 reportEvery) override;
     double getStepSize() override { return _dT; }
     // The step, also into the model's time-step parameter.
     void setStepSize(double dT) override;
     void stopSimulation() override { this->_running = 0; }
     // The time parameter takes t0 and the time-step parameter the step; false (with a key)
-    // without a time-step parameter or a positive step.
+    // without a time-step parameter, or where a step from t0 could not move the time (t0
+    // not finite, a step not positive and finite), changing nothing.
     bool reset(double t0) override;
     // nSteps Heun steps; the status of the first that fails ends them, with the state as
-    // it was before that step.
+    // it was before that step. After a reset that answered false every step is refused
+    // (SolutionError, with its key) until a reset succeeds.
     sc::Solution step(td::INT4 nSteps) override;
     void setEps(double) override {}
     double getResidualNorm() override { return 0.0; }

@@ -4,6 +4,7 @@
 #include "Solver.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 
 #include <sc/MessageKeys.h>
@@ -460,13 +461,34 @@ template <typename T> bool Solver<T>::restartTime(double t0, double dT)
         reportKey(sc::msg::scNoDeltaTSpecified);
         return false;
     }
-    if (!(dT > 0))
-    {
-        reportKey(sc::msg::scZeroOrNegDeltaT);
+    if (!stepMovesTime(t0, dT))
         return false;
-    }
     setTimeParam(t0);
     setDeltaTParam(dT);
+    return true;
+}
+
+template <typename T> bool Solver<T>::stepMovesTime(double t, double dT)
+{
+    const char* key = nullptr;
+    if (!(dT > 0))
+        key = sc::msg::scZeroOrNegDeltaT;
+    else if (!std::isfinite(t))
+        key = sc::msg::scTimeNotFinite;
+    else if (const double next = t + dT; !std::isfinite(next) || !(next > t))
+        key = sc::msg::scTimeCannotMove;
+    if (!key)
+        return true;
+    reportKey(key);
+    return false;
+}
+
+template <typename T> bool Solver<T>::refusesStepAfterReset()
+{
+    if (!_resetRefused)
+        return false;
+    reportKey(sc::msg::scStepAfterRefusedReset);
+    _status = sc::Solution::SolutionError;
     return true;
 }
 
@@ -558,6 +580,7 @@ template <typename T> void Solver<T>::beginBuild()
     _copyParsCount = _copyParsFirst = 0;
     _iterationsInPass = _totalIterations = 0;
     _residualNorm = DBL_MAX;
+    _resetRefused = 0;
     dropBuild();
 }
 

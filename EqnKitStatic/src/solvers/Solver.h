@@ -286,9 +286,17 @@ protected:
     void setDeltaTParam(double dT) { writeParameter(_stores.settings.indexOfDeltaTParam, dT); }
     // sc::ITime::setTime of the time-stepping kinds: both parameters must exist.
     void injectTime(double t, double dT);
-    // The start of a time-stepping run: refused with its key without a dT parameter or a
-    // positive step, else t0 and dT are written to the model's time parameters.
+    // The start of a time-stepping run: refused with its key without a dT parameter or
+    // where a step from t0 by dT could not move the time (stepMovesTime), else t0 and dT
+    // are written to the model's time parameters.
     bool restartTime(double t0, double dT);
+    // A step from t by dT reaches a finite later time: dT is positive, t finite and t + dT
+    // finite and above t. Otherwise false after the key of the first reason: a step size
+    // not above 0 (or not a number), a time not finite, a step that cannot move it.
+    bool stepMovesTime(double t, double dT);
+    // A step asked for after a reset that answered false: its key, SolutionError as the
+    // status, and true; false when the last reset succeeded (or there was none).
+    bool refusesStepAfterReset();
     // Places 0 to 5: repetition, auxiliary counter, pass, iterations in the pass, total
     // iterations and status.
     void writeStatusPlaces();
@@ -349,6 +357,8 @@ protected:
     td::BYTE _traceLevel = 0;
     td::BYTE _iterPostProcEveryPass = 0;
     td::BYTE _basePostProcEveryPass = 0;
+    // The last reset answered false: steps are refused until a reset succeeds.
+    td::BYTE _resetRefused = 0;
     sc::Solution _status = sc::Solution::OK;
     // A build succeeded and its set-up ran: the value array and work vectors exist.
     bool _built = false;
