@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "CU.h"
+#include "CodeWalk.h"
+#include "JoinedRuns.h"
 #include "RowBatches.h"
 #include "builder/BuilderSupport.h"
 
@@ -223,13 +225,13 @@ template <typename T> void expectStackMachinesValues(test::Build<T>& b, Grouped<
     }
 }
 
-// The joined code of a row (CU::joinRuns), whose runs are marked in seen; only the op of a
+// The joined code of a row (joinRuns), whose runs are marked in seen; only the op of a
 // run's first unit differs from the row's own code, its units and constants stay.
 template <typename T>
 std::vector<sl::CodeUnit> joinedCodeOf(const typename sl::RowBatches<T>::Member& m, std::vector<bool>& seen)
 {
-    std::vector<sl::CodeUnit> joined(m.pCode, m.pCode + sl::CU<T>::unitCount(m.pCode));
-    sl::CU<T>::joinRuns(joined.data());
+    std::vector<sl::CodeUnit> joined(m.pCode, m.pCode + sl::CodeWalk<T>::unitCount(m.pCode));
+    sl::joinRuns<T>(joined.data());
     for (std::size_t k = 0; k < joined.size(); ++k)
     {
         sl::CodeUnit original = m.pCode[k];
@@ -248,7 +250,7 @@ std::vector<sl::CodeUnit> joinedCodeOf(const typename sl::RowBatches<T>::Member&
 // the stack machine, with its entries and as far as its residual; the runs the rows take.
 template <typename T> std::vector<bool> expectJoinedCodesValues(test::Build<T>& b, Grouped<T>& g, unsigned seed)
 {
-    std::vector<bool> seen(sl::CU<T>::cJoinedCodes, false);
+    std::vector<bool> seen(sl::cJoinedCodes, false);
     std::vector<std::vector<sl::CodeUnit>> joinedCodes(g.members.size());
     for (std::size_t i = 0; i < g.members.size(); ++i)
     {
