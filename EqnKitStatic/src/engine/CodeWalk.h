@@ -15,7 +15,7 @@ namespace sl
 // (for an operation whose next operand names one), then by its second constant; the unit of
 // the next operation comes after them. The stack machine's tools over code (the joined runs,
 // the count of units, the first variable) and the batches' reader step by it. A walk reads
-// code of the operation table only: the units of joined code are the stack machine's alone.
+// code its caller owns, of the operation table only: joined code is the stack machine's alone.
 template <typename T> class CodeWalk
 {
 public:

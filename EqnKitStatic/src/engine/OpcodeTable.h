@@ -12,6 +12,7 @@
 
 namespace sl
 {
+// One table a build, made on its first use and kept for the process; read-only after that.
 template <typename T> class OpcodeTable
 {
 public:
