@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "BuilderSupport.h"
+#include "CodeWalk.h"
 #include "engine/RandomExpressions.h"
 #include "models/PowerFlowGrid.h"
 
@@ -291,10 +292,10 @@ template <typename T> void checkPowerFlowInBlocks()
     {
         const auto p = std::find(activeBuses.begin(), activeBuses.end(), reactiveBuses[q]);
         ASSERT_NE(p, activeBuses.end()) << reactiveBuses[q];
-        const td::UINT4 first = sl::CU<T>::firstVariable(s.rows.program(nActive + q)->code());
-        EXPECT_NE(first, sl::CU<T>::cNoVariable) << "bus " << reactiveBuses[q];
-        EXPECT_EQ(first,
-                  sl::CU<T>::firstVariable(s.rows.program(static_cast<td::UINT4>(p - activeBuses.begin()))->code()))
+        const td::UINT4 first = sl::CodeWalk<T>::firstVariable(s.rows.program(nActive + q)->code());
+        EXPECT_NE(first, sl::CodeWalk<T>::cNoVariable) << "bus " << reactiveBuses[q];
+        EXPECT_EQ(first, sl::CodeWalk<T>::firstVariable(
+                             s.rows.program(static_cast<td::UINT4>(p - activeBuses.begin()))->code()))
             << "bus " << reactiveBuses[q];
     }
 }

@@ -8,6 +8,7 @@
 
 #include "EngineSupport.h"
 #include "FunctionTraits.h"
+#include "OpcodeTable.h"
 
 namespace
 {
@@ -451,12 +452,12 @@ TEST(CU, FusedFormsAreThoseOfTheFourPushes)
     }
     EXPECT_EQ(nFused, 24);
     // Codes take the cells of their operation; atg2 takes one in the complex build.
-    EXPECT_EQ(sl::CU<double>::opcode(C::SUB_ASSIGN).operands, 2);
-    EXPECT_EQ(sl::CU<double>::opcode(C::LOGIC_NEGATION).operands, 1);
-    EXPECT_EQ(sl::CU<double>::opcode(C::DISC).operands, 3);
-    EXPECT_EQ(sl::CU<double>::opcode(C::ATG2).operands, 2);
-    EXPECT_EQ(sl::CU<Cmplx>::opcode(C::ATG2).operands, 1);
-    EXPECT_EQ(sl::CU<double>::opcode(sl::ValueTraits<double>::cPushFloat).operands, 0);
+    EXPECT_EQ(sl::OpcodeTable<double>::opcode(C::SUB_ASSIGN).operands, 2);
+    EXPECT_EQ(sl::OpcodeTable<double>::opcode(C::LOGIC_NEGATION).operands, 1);
+    EXPECT_EQ(sl::OpcodeTable<double>::opcode(C::DISC).operands, 3);
+    EXPECT_EQ(sl::OpcodeTable<double>::opcode(C::ATG2).operands, 2);
+    EXPECT_EQ(sl::OpcodeTable<Cmplx>::opcode(C::ATG2).operands, 1);
+    EXPECT_EQ(sl::OpcodeTable<double>::opcode(sl::ValueTraits<double>::cPushFloat).operands, 0);
 }
 
 TEST(CU, StackDepthIsCheckedWhenCompiled)

@@ -3,8 +3,9 @@
 // magnitude is a parameter), those of common shapes run in batches (widened as their rows
 // come, and more than one of a shape, the operands a shape's rows repeat kept once but
 // those equal in one batch only kept apart) and the rare ones left to the stack machine, as
-// are rows of more operands than a step names, in both value types; and the stack
-// machine's joined code for the rows it runs alone against their own code.
+// are rows of more operands than a step names, in both value types; the stack machine's
+// joined code for the rows it runs alone against their own code; and every operation the
+// batches run, run for rows the compiler made.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "CU.h"
+#include "CodeWalk.h"
+#include "JoinedRuns.h"
 #include "RowBatches.h"
 #include "builder/BuilderSupport.h"
 
@@ -223,13 +226,13 @@ template <typename T> void expectStackMachinesValues(test::Build<T>& b, Grouped<
     }
 }
 
-// The joined code of a row (CU::joinRuns), whose runs are marked in seen; only the op of a
+// The joined code of a row (joinRuns), whose runs are marked in seen; only the op of a
 // run's first unit differs from the row's own code, its units and constants stay.
 template <typename T>
 std::vector<sl::CodeUnit> joinedCodeOf(const typename sl::RowBatches<T>::Member& m, std::vector<bool>& seen)
 {
-    std::vector<sl::CodeUnit> joined(m.pCode, m.pCode + sl::CU<T>::unitCount(m.pCode));
-    sl::CU<T>::joinRuns(joined.data());
+    std::vector<sl::CodeUnit> joined(m.pCode, m.pCode + sl::CodeWalk<T>::unitCount(m.pCode));
+    sl::joinRuns<T>(joined.data());
     for (std::size_t k = 0; k < joined.size(); ++k)
     {
         sl::CodeUnit original = m.pCode[k];
@@ -248,7 +251,7 @@ std::vector<sl::CodeUnit> joinedCodeOf(const typename sl::RowBatches<T>::Member&
 // the stack machine, with its entries and as far as its residual; the runs the rows take.
 template <typename T> std::vector<bool> expectJoinedCodesValues(test::Build<T>& b, Grouped<T>& g, unsigned seed)
 {
-    std::vector<bool> seen(sl::CU<T>::cJoinedCodes, false);
+    std::vector<bool> seen(sl::cJoinedCodes, false);
     std::vector<std::vector<sl::CodeUnit>> joinedCodes(g.members.size());
     for (std::size_t i = 0; i < g.members.size(); ++i)
     {
@@ -567,5 +570,127 @@ TEST(RowBatches, PrintsARowsShapeAndSteps)
               "Put r2\n"
               "End\n");
     EXPECT_EQ(sl::describeRow<double>(b.solver.stores.rows.program(1)->code()), "not batched: Sqrt\n");
+}
+} // namespace
+
+namespace
+{
+// Equations over the variables A, B, C, D and the parameters P, Q, R whose rows (residual and
+// entries) hold the operations the batches run that the networks' rows above hold not, each
+// named beside the first equation that brings it.
+constexpr const char* cEquationsOfEveryOperation[] = {
+    "P + A - B",                                           // PushPar AddVar SubVar PutHead
+    "A - (P + Q)",                                         // AddPar RevSubVar
+    "A + P/(Q*R)",                                         // RevDivPar
+    "A/P + B/(Q + R)",                                     // DivPar RevDivVar RevDivConst
+    "A*B + 2.5",                                           // AddConst
+    "A*B/2.5",                                             // DivConst
+    "(P + A)*(Q + B)",                                     // Mul
+    "(A + B) - (C + D)",                                   // Sub
+    "(A + B)/(P + Q)",                                     // Div
+    "(A + B) - (C + D)*(A + C)",                           // RevSub
+    "(A + B)/((P + Q)*(Q + R))",                           // RevDiv
+    "(A + B) - (P + Q)*C",                                 // MulVarSub
+    "(C + D)*((A + B) + A) + (A + B)*D",                   // Load
+    "(C + D)*(A + B) + (P + C)*(A + B)",                   // MulTemp
+    "(C + D)/(P + Q) + (A + C)/(P + Q)",                   // DivTemp
+    "(A + B)*C + 2.5*(A + B)*D",                           // TempMulConst
+    "(A + B)*C + (C + D)*A + (2.5*(A + B) + 3.5*(C + D))", // TempMulConstAddTempMulConst
+    "A/B - A/B + C",                                       // DivVar (its entries are constants)
+    "((D - C)*(P - A))*B",                                 // Store (after PutLoadMulVar)
+    "P*A - (P*A)*(P*A)",                                   // RevSubTemp
+    "(3 - P)/((Q*P)*(3 - P)) + A",                         // RevDivTemp
+    "(P + A)*(A*0.5)",                                     // AddTempMulConst
+    "(A + B)*B - 2.5*(A + B)",                             // SubTempMulConst
+};
+// Copies of each equation over symbols of their own: the rows of an equation make a shape
+// of enough rows for the batches.
+constexpr int cCopies = 8;
+
+std::string everyOperationText(bool complex)
+{
+    std::string t = std::string("Model [type = NL") + (complex ? ", domain = cmplx" : "") + "]:\nVars:\n";
+    for (int k = 1; k <= cCopies; ++k)
+    {
+        for (const char* v : {"a", "b", "c", "d"})
+            t += v + std::to_string(k) + " = 1\n";
+    }
+    t += "Params:\n";
+    for (int k = 1; k <= cCopies; ++k)
+    {
+        for (const char* p : {"p", "q", "r"})
+            t += p + std::to_string(k) + " = 1\n";
+    }
+    t += "NLEs:\n";
+    for (const char* e : cEquationsOfEveryOperation)
+    {
+        for (int k = 1; k <= cCopies; ++k)
+        {
+            for (const char* c = e; *c; ++c)
+            {
+                if (std::strchr("ABCDPQR", *c))
+                    t += static_cast<char>(*c - 'A' + 'a') + std::to_string(k);
+                else
+                    t += *c;
+            }
+            t += " = 0\n";
+        }
+    }
+    return t + "end\n";
+}
+
+constexpr const char* cOperationNames[] = {
+#define OPERATION_NAME(name, ...) #name,
+    EQNKIT_OPERATIONS(OPERATION_NAME)
+#undef OPERATION_NAME
+};
+
+// The operations whose steps the batches run for the rows of g they cover.
+template <typename T> void addOperationsRun(const Grouped<T>& g, std::vector<bool>& run)
+{
+    sl::ShapeReader<T> reader;
+    sl::RowShape shape;
+    for (td::UINT4 i = 0; i < g.members.size(); ++i)
+    {
+        if (!g.batches.covers(i))
+            continue;
+        ASSERT_TRUE(reader.read(g.members[i].pCode) && reader.makeSteps(shape)) << "row " << i;
+        for (const sl::BatchStep& s : shape.steps)
+            run[static_cast<std::size_t>(s.op)] = true;
+    }
+}
+
+// Over the rows of the networks above and those of the equations of every operation (in
+// batches, bit for bit the stack machine's values), the batches run every operation the
+// table says they run.
+template <typename T> void checkEveryBatchedOperationRuns()
+{
+    std::vector<bool> run(sl::cOperationCount, false);
+    for (const Network& net : {manyShapes(), manyLengths(), columnsEqualInOneBatch()})
+    {
+        test::Build<T> b;
+        ASSERT_NO_FATAL_FAILURE(buildRows(b, net));
+        ASSERT_NO_FATAL_FAILURE(addOperationsRun(Grouped<T>(b.solver.stores), run));
+    }
+    test::Build<T> b;
+    ASSERT_TRUE(b.load(everyOperationText(sl::ValueTraits<T>::isComplex))) << b.loaded.errors();
+    ASSERT_TRUE(b.declare());
+    ASSERT_TRUE(b.equations(sc::Group::NLEs, 'F')) << b.keys();
+    Grouped<T> g(b.solver.stores);
+    for (td::UINT4 i = 0; i < g.members.size(); ++i)
+        EXPECT_TRUE(g.batches.covers(i)) << "row " << i << ": " << sl::describeRow<T>(g.members[i].pCode);
+    expectStackMachinesValues(b, g, 2, 29);
+    ASSERT_NO_FATAL_FAILURE(addOperationsRun(g, run));
+    for (std::size_t k = 0; k < sl::cOperationCount; ++k)
+    {
+        const bool unrun = sl::cOpTraits[k].batched && !run[k];
+        EXPECT_FALSE(unrun) << cOperationNames[k] << " is batched, but no row of these tests runs it in a batch";
+    }
+}
+
+TEST(RowBatches, EveryBatchedOperationRunsInABatchOfRowsTheCompilerMade)
+{
+    checkEveryBatchedOperationRuns<double>();
+    checkEveryBatchedOperationRuns<Cmplx>();
 }
 } // namespace

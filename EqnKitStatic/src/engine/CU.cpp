@@ -1,104 +1,19 @@
 #include "CU.h"
 
 #include <cmath>
-#include <limits>
 
 #include <td/Assert.h>
 
 #include "FnLimit.h"
-#include "FunctionTraits.h"
+#include "JoinedRuns.h"
+#include "OperationValues.h"
 #include "RndGenManager.h"
 #include "SineCache.h"
 #include "StatisticsStore.h"
 
 namespace sl
 {
-namespace
-{
-// Index operand of a statistics or generator operation; -1 for NaN and negatives,
-// so the caller's assertion fires instead of an undefined conversion.
-td::INT4 toIndex(double v)
-{
-    if (!(v >= 0.0))
-        return -1;
-    if (v >= static_cast<double>(std::numeric_limits<td::INT4>::max()))
-        return std::numeric_limits<td::INT4>::max();
-    return static_cast<td::INT4>(v);
-}
-
-double signOf(double v) { return v < 0.0 ? -1.0 : (v > 0.0 ? 1.0 : 0.0); }
-
-// round(v * 10^n) / 10^n, halves away from zero; n is the truncated digit count,
-// clamped to [-308, 308]; a non-finite count gives NaN. A value too large to scale has
-// no digits at that place and stays as it is.
-double roundTo(double v, double digits)
-{
-    if (!std::isfinite(digits))
-        return std::numeric_limits<double>::quiet_NaN();
-    double n = std::trunc(digits);
-    n = n < -308.0 ? -308.0 : (n > 308.0 ? 308.0 : n);
-    double p = std::pow(10.0, n);
-    double scaled = v * p;
-    if (!std::isfinite(scaled))
-        return v;
-    return std::round(scaled) / p;
-}
-
-// The nearest point of the grid o + k q to x, halves away from o; a negative step
-// spans the same grid.
-double discretize(double x, double o, double q)
-{
-    if (q == 0.0 || !std::isfinite(x) || !std::isfinite(o) || !std::isfinite(q))
-        return std::numeric_limits<double>::quiet_NaN();
-    q = std::fabs(q);
-    double k = x >= o ? std::trunc((x - o) / q + 0.5) : -std::trunc((o - x) / q + 0.5);
-    return k * q + o;
-}
-
-// Values of the operations that differ between the builds.
-template <typename T> T truth(bool b) { return b ? T(1) : T(0); }
-
-template <typename T> T orOf(const T& t, const T& s)
-{
-    if constexpr (ValueTraits<T>::isComplex)
-        return truth<T>(!(t.real() == 0.0 && s.real() == 0.0));
-    else
-        return truth<T>(!(t == 0.0 && s == 0.0));
-}
-
-template <typename T> T andOf(const T& t, const T& s)
-{
-    if constexpr (ValueTraits<T>::isComplex)
-        return truth<T>(t.real() != 0.0 && s.real() != 0.0);
-    else
-        return truth<T>(t != 0.0 && s != 0.0);
-}
-
-template <typename T> T absOf(const T& s)
-{
-    if constexpr (ValueTraits<T>::isComplex)
-        return T(std::hypot(s.real(), s.imag()), 0.0);
-    else
-        return std::fabs(s);
-}
-
-template <typename T> T log10Of(const T& s)
-{
-    if constexpr (ValueTraits<T>::isComplex)
-        return std::log(s) * 0.4342944819032518;
-    else
-        return std::log10(s);
-}
-
-template <typename T> T roundOf(const T& t, const T& s)
-{
-    double digits = realPart(s);
-    if constexpr (ValueTraits<T>::isComplex)
-        return T(roundTo(t.real(), digits), roundTo(t.imag(), digits));
-    else
-        return roundTo(t, digits);
-}
-} // namespace
+using namespace opValues;
 
 template <typename T> CU<T>::CU(T* pVariableValues, T* paramValues, ISolverServices<T>* pSolver)
     : _pVariableValues(pVariableValues), _paramValues(paramValues), _pSolver(pSolver)
@@ -162,8 +77,7 @@ template <typename T> T CU<T>::runCode(const Evaluator<T>& e)
     if (u.store)                                                                                                       \
         pTemps[u.temp] = acc;                                                                                          \
     u = *pc++
-#if defined(__GNUC__)
-#define EQNKIT_THREADED_CODE 1
+#if EQNKIT_THREADED_CODE
 #define OPERATION(name) op##name:
 #define NEXT                                                                                                           \
     do                                                                                                                 \
@@ -180,7 +94,6 @@ template <typename T> T CU<T>::runCode(const Evaluator<T>& e)
         goto label;                                                                                                    \
     } while (0)
 #else
-#define EQNKIT_THREADED_CODE 0
 #define OPERATION(name) case Op::name:
 #define NEXT continue
 #endif
@@ -884,132 +797,6 @@ template <typename T> T CU<T>::run(const CodeUnit* pc, T* pTemps, T* pResults, b
 #undef BODY_PushConst
 #undef BODY_Put
 
-namespace
-{
-// The extent of a unit of operation op: itself, its constants and the unit after it.
-template <typename T> std::size_t unitsOf(Op op)
-{
-    const OpTraits& o = traitsOf(op);
-    return 1 + o.consts * CodeValue<T>::cUnits + (o.next != Operand::None ? 1 : 0);
-}
-
-// The joined runs, the longest first: the code of each and its operations.
-struct JoinedRun
-{
-    td::BYTE code = 0;
-    td::BYTE n = 0;
-    std::array<Op, 8> ops{};
-};
-
-enum class RunName : td::BYTE
-{
-#define EQNKIT_RUN_NAME(name, ...) name,
-    EQNKIT_JOINED_RUNS(EQNKIT_RUN_NAME, EQNKIT_RUN_NAME)
-#undef EQNKIT_RUN_NAME
-};
-
-constexpr std::size_t cRunCount = 0
-#define EQNKIT_RUN_ONE(...) +1
-    EQNKIT_JOINED_RUNS(EQNKIT_RUN_ONE, EQNKIT_RUN_ONE)
-#undef EQNKIT_RUN_ONE
-    ;
-
-constexpr std::array<JoinedRun, cRunCount> makeRuns()
-{
-    std::array<JoinedRun, cRunCount> runs{};
-    std::size_t k = 0;
-    // A run's rest is listed before it.
-#define EQNKIT_RUN_PAIR(name, first, second)                                                                           \
-    runs[k] = JoinedRun{static_cast<td::BYTE>(cOperationCount + k), 2, {Op::first, Op::second}};                       \
-    ++k;
-#define EQNKIT_RUN_LONGER(name, first, rest)                                                                           \
-    {                                                                                                                  \
-        const JoinedRun& r = runs[static_cast<std::size_t>(RunName::rest)];                                            \
-        runs[k] = JoinedRun{static_cast<td::BYTE>(cOperationCount + k), static_cast<td::BYTE>(r.n + 1), {Op::first}};  \
-        for (std::size_t m = 0; m < r.n; ++m)                                                                          \
-            runs[k].ops[m + 1] = r.ops[m];                                                                             \
-        ++k;                                                                                                           \
-    }
-    EQNKIT_JOINED_RUNS(EQNKIT_RUN_PAIR, EQNKIT_RUN_LONGER)
-#undef EQNKIT_RUN_PAIR
-#undef EQNKIT_RUN_LONGER
-    // the longest first, in their order otherwise
-    for (std::size_t i = 1; i < runs.size(); ++i)
-        for (std::size_t j = i; j > 0 && runs[j - 1].n < runs[j].n; --j)
-        {
-            const JoinedRun t = runs[j - 1];
-            runs[j - 1] = runs[j];
-            runs[j] = t;
-        }
-    return runs;
-}
-constexpr auto cRuns = makeRuns();
-
-// The units of the run r at unit i, or 0 when the code there is not r (it ends before).
-template <typename T> std::size_t runAt(const CodeUnit* pCode, std::size_t i, const JoinedRun& r)
-{
-    std::size_t j = i;
-    for (std::size_t m = 0; m < r.n; ++m)
-    {
-        const Op op = pCode[j].operation();
-        // A run may end the code, never reach past it.
-        if (op != r.ops[m] || (op == Op::End && m + 1 != r.n))
-            return 0;
-        j += unitsOf<T>(op);
-    }
-    return j - i;
-}
-} // namespace
-
-template <typename T> std::size_t CU<T>::unitCount(const CodeUnit* pCode)
-{
-    std::size_t n = 0;
-    while (pCode[n].operation() != Op::End)
-        n += unitsOf<T>(pCode[n].operation());
-    return n + 1;
-}
-
-template <typename T> td::UINT4 CU<T>::firstVariable(const CodeUnit* pCode)
-{
-    for (std::size_t n = 0; pCode[n].operation() != Op::End; n += unitsOf<T>(pCode[n].operation()))
-    {
-        const OpTraits& o = traitsOf(pCode[n].operation());
-        if (o.arg == Operand::Var)
-            return pCode[n].arg;
-        // The unit after it follows its first constant.
-        if (o.next == Operand::Var)
-            return pCode[n + 1 + (o.consts > 0 ? CodeValue<T>::cUnits : 0)].arg;
-    }
-    return cNoVariable;
-}
-
-template <typename T> void CU<T>::joinRuns(CodeUnit* pCode)
-{
-#if EQNKIT_THREADED_CODE
-    // From the first unit on, the longest run that begins at each; a run that takes the end
-    // takes the rest of the code.
-    std::size_t i = 0;
-    while (pCode[i].operation() != Op::End)
-    {
-        std::size_t n = 0;
-        for (const JoinedRun& r : cRuns)
-        {
-            n = runAt<T>(pCode, i, r);
-            if (n == 0)
-                continue;
-            pCode[i].op = r.code;
-            if (r.ops[r.n - 1u] == Op::End)
-                return;
-            break;
-        }
-        i += n != 0 ? n : unitsOf<T>(pCode[i].operation());
-    }
-#else
-    (void)pCode;
-#endif
-}
-#undef EQNKIT_THREADED_CODE
-
 // The operations that reach the solver take the top cell by value and give the new one
 // back, so that the top cell never leaves its register.
 template <typename T> template <typename F> T CU<T>::statistic(T s, F&& read)
@@ -1097,60 +884,6 @@ template <typename T> T CU<T>::draw(T s)
     }
     else
         return re;
-}
-
-// ---- the opcode table ----
-
-template <typename T> typename CU<T>::Table CU<T>::makeTable()
-{
-    using C = TokenCodes;
-    Table table{};
-    // The operands of each code are the cells its operation takes.
-    auto set = [&table](td::BYTE code, Op op) { table[code] = OpInfo{op, traitsOf(op).takes, true}; };
-
-    set(C::ADD, Op::Add);
-    set(C::SUB, Op::Sub);
-    set(C::MUL, Op::Mul);
-    set(C::DIV, Op::Div);
-    set(C::POW, Op::Pow);
-    set(C::LOGIC_OR, Op::Or);
-    set(C::LOGIC_AND, Op::And);
-    set(C::LOGIC_XOR, Op::Xor);
-    set(C::GREATER, Op::Greater);
-    set(C::GREATER_EQUAL, Op::GreaterEqual);
-    set(C::LESS, Op::Less);
-    set(C::LESS_EQUAL, Op::LessEqual);
-    set(C::EQUAL, Op::Equal);
-    set(C::NOT_EQUAL, Op::NotEqual);
-    set(C::LOGIC_NEGATION, Op::Not);
-    set(C::ASSIGN, Op::Assign);
-    // The compound assignments compute like their operators; `-=` and `/=` reversed.
-    set(C::ADD_ASSIGN, Op::Add);
-    set(C::SUB_ASSIGN, Op::RevSub);
-    set(C::MUL_ASSIGN, Op::Mul);
-    set(C::DIV_ASSIGN, Op::RevDiv);
-    set(C::REV_SUB, Op::RevSub);
-    set(C::REV_DIV, Op::RevDiv);
-    set(C::REV_POW, Op::RevPow);
-
-    // The functions of the build that have an operation.
-    for (td::BYTE code = C::cFirstFunction; code < Traits::cPushInt; ++code)
-    {
-        const FunctionTraits& f = functionTraits<T>(code);
-        if (f.hasOperation)
-            table[code] = OpInfo{f.op, cellsTaken(f), true};
-    }
-    set(Traits::cPushInt, Op::PushConst);
-    set(Traits::cPushFloat, Op::PushConst);
-    // MOD, BACKSLASH, POW_ASSIGN and the functions without an operation are unsupported.
-    return table;
-}
-
-template <typename T> const typename CU<T>::OpInfo& CU<T>::opcode(td::BYTE code)
-{
-    static const Table s_table = makeTable();
-    static const OpInfo s_none{};
-    return code < cTableSize ? s_table[code] : s_none;
 }
 
 template class CU<double>;

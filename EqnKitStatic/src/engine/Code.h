@@ -11,6 +11,10 @@
 
 namespace sl
 {
+// The cells of the stack machine's stack (CU::CU_STACK_SIZE): the compiler refuses code that
+// needs more.
+inline constexpr int cStackCells = 64;
+
 // One unit of code: an operation, its argument, and when the store flag is set the
 // temporary cell that keeps its result; or (after a constant's operation) part of the
 // constant: one unit for a real value, two for a complex one.

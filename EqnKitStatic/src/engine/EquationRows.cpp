@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "CU.h"
+#include "CodeWalk.h"
+#include "JoinedRuns.h"
 
 namespace sl
 {
@@ -114,8 +116,8 @@ template <typename T> std::vector<typename RowBatches<T>::Member> EquationRows<T
         if (!pCode)
             continue;
         ++nMembers;
-        const td::UINT4 key = CU<T>::firstVariable(pCode);
-        if (key == CU<T>::cNoVariable)
+        const td::UINT4 key = CodeWalk<T>::firstVariable(pCode);
+        if (key == CodeWalk<T>::cNoVariable)
             continue;
         if (starts.size() < static_cast<std::size_t>(key) + 2)
             starts.resize(static_cast<std::size_t>(key) + 2, 0);
@@ -130,8 +132,8 @@ template <typename T> std::vector<typename RowBatches<T>::Member> EquationRows<T
         const CodeUnit* pCode = _rows[i].pCode;
         if (!pCode)
             continue;
-        const td::UINT4 key = CU<T>::firstVariable(pCode);
-        members[key == CU<T>::cNoVariable ? noVariableAt++ : starts[key]++] = {i, pCode, _rows[i].firstEntry};
+        const td::UINT4 key = CodeWalk<T>::firstVariable(pCode);
+        members[key == CodeWalk<T>::cNoVariable ? noVariableAt++ : starts[key]++] = {i, pCode, _rows[i].firstEntry};
     }
     return members;
 }
@@ -153,7 +155,7 @@ template <typename T> void EquationRows<T>::buildBatches() const
             continue;
         _alone.push_back(m.row);
         _aloneStarts.push_back(nUnits);
-        nUnits += CU<T>::unitCount(m.pCode);
+        nUnits += CodeWalk<T>::unitCount(m.pCode);
     }
     std::vector<typename RowBatches<T>::Member>().swap(members);
     for (td::UINT4 i = 0; i < _rows.size(); ++i)
@@ -173,7 +175,7 @@ template <typename T> void EquationRows<T>::buildBatches() const
             continue;
         const std::size_t end = k + 1 < _alone.size() ? _aloneStarts[k + 1] : nUnits;
         _aloneCode.insert(_aloneCode.end(), pCode, pCode + (end - _aloneStarts[k]));
-        CU<T>::joinRuns(_aloneCode.data() + _aloneStarts[k]);
+        joinRuns<T>(_aloneCode.data() + _aloneStarts[k]);
     }
 }
 

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "CU.h"
 #include "CompileContext.h"
-#include "ISolverServices.h"
-#include "StatisticsStore.h"
+#include "EvaluatorRun.h"
+#include "OpcodeTable.h"
 
 namespace sl
 {
@@ -57,7 +56,7 @@ template <typename T> bool Evaluator<T>::isRunnable() const
     switch (_type)
     {
     // A program that puts its results leaves no cell; an expression leaves its value.
-    case Type::Code: return _nInstructions == 0 || (_depth == (_nResults ? 0 : 1) && _maxDepth <= CU<T>::CU_STACK_SIZE);
+    case Type::Code: return _nInstructions == 0 || (_depth == (_nResults ? 0 : 1) && _maxDepth <= cStackCells);
     case Type::Constant:
     case Type::Parameter:
     case Type::Variable:
@@ -79,7 +78,7 @@ template <typename T> bool Evaluator<T>::trackDepth(td::BYTE operands)
     if (_depth < operands)
         return refuse();
     td::UINT4 depth = _depth - operands + 1u;
-    if (depth > static_cast<td::UINT4>(CU<T>::CU_STACK_SIZE))
+    if (depth > static_cast<td::UINT4>(cStackCells))
         return refuse();
     _depth = static_cast<td::UINT2>(depth);
     if (_depth > _maxDepth)
@@ -386,7 +385,7 @@ template <typename T> bool Evaluator<T>::compileToken(const Token<T>& token, td:
     // Constants come as number tokens: a push code is no token of its own.
     if (code == Traits::cPushInt || code == Traits::cPushFloat)
         return refuse();
-    const typename CU<T>::OpInfo& op = CU<T>::opcode(code);
+    const typename OpcodeTable<T>::OpInfo& op = OpcodeTable<T>::opcode(code);
     if (!op.supported)
         return refuse();
     if (token.type == TokenCodes::FUNCTION && TokenCodes::takesTokenOperand(code))
@@ -399,145 +398,9 @@ template <typename T> bool Evaluator<T>::compileToken(const Token<T>& token, td:
     return appendInstruction(op.op);
 }
 
-template <typename T> const Evaluator<T>* Evaluator<T>::chosenCase(CU<T>& cu) const
-{
-    for (const Evaluator* pCase = this; pCase; pCase = pCase->_pElse)
-    {
-        if (!pCase->_pCondition || isTrue(pCase->_pCondition->evaluate(cu)))
-            return pCase;
-    }
-    return nullptr;
-}
+template <typename T> T Evaluator<T>::evaluate(CU<T>& cu) const { return EvaluatorRun<T>::evaluate(*this, cu); }
 
-template <typename T> const Evaluator<T>* Evaluator<T>::chosenBranch(CU<T>& cu, td::UINT4& n) const
-{
-    TD_ASSERT(_pCondition);
-    const bool taken = isTrue(_pCondition->evaluate(cu));
-    n = taken ? _nConsts : _nVarRefs;
-    const Evaluator* pBranch = taken ? _pThen : _pElse;
-    return n > 0 ? pBranch : nullptr;
-}
-
-template <typename T> T Evaluator<T>::evaluate(CU<T>& cu) const
-{
-    const Evaluator* e = this;
-    for (;;)
-    {
-        if (e->isShortcut() && !e->isRunnable())
-            return quietNaN<T>();
-        switch (e->_type)
-        {
-        case Type::Code: return cu.runCode(*e);
-        case Type::Constant: return e->_constValue;
-        case Type::Parameter:
-        {
-            const T* pParams = cu.getParameterValues();
-            TD_ASSERT(pParams);
-            return pParams[e->_symbolIndex];
-        }
-        case Type::Variable:
-        {
-            const T* pVars = cu.getVariableValues();
-            TD_ASSERT(pVars);
-            return pVars[e->_symbolIndex];
-        }
-        case Type::ParentValue:
-        {
-            const T* pParent = cu.getParentValues();
-            TD_ASSERT(pParent);
-            return pParent[e->_symbolIndex];
-        }
-        case Type::IfThenElse:
-        {
-            TD_ASSERT(e->_pCondition);
-            const Evaluator* pNext = isTrue(e->_pCondition->evaluate(cu)) ? e->_pThen : e->_pElse;
-            if (!pNext)
-                return T(0);
-            e = pNext;
-            continue;
-        }
-        case Type::Switch:
-        {
-            const Evaluator* pCase = e->chosenCase(cu);
-            if (!pCase || !pCase->_pThen)
-                return T(0);
-            e = pCase->_pThen;
-            continue;
-        }
-        default: TD_ASSERT(false); return T(0);
-        }
-    }
-}
-
-template <typename T> void Evaluator<T>::sendSignal(CU<T>& cu, td::BYTE code) const
-{
-    sc::ISignal* pSignal = cu.getSignalReceiver();
-    if (code != cNoSignal && pSignal)
-        pSignal->signal(code);
-}
-
-template <typename T> bool Evaluator<T>::runStatements(CU<T>& cu, const Evaluator* p, td::UINT4 n) const
-{
-    for (td::UINT4 i = 0; i < n; ++i)
-    {
-        if (!p[i].execute(cu))
-            return false;
-    }
-    return true;
-}
-
-template <typename T> bool Evaluator<T>::execute(CU<T>& cu) const
-{
-    switch (_type)
-    {
-    case Type::Statistics:
-    {
-        ISolverServices<T>* pSolver = cu.getSolver();
-        TD_ASSERT(pSolver);
-        StatisticsStore<T>* pStore = pSolver->getStatisticsStore();
-        TD_ASSERT(pStore);
-        TD_ASSERT(_varIndex >= 0 && static_cast<td::UINT4>(_varIndex) < pStore->size());
-        StatisticsRecord& record = pStore->record(static_cast<td::UINT4>(_varIndex));
-        for (td::UINT4 i = 0; i < _nConsts; ++i)
-            record.feed(realPart(_pThen[i].evaluate(cu)));
-        return true;
-    }
-    case Type::IfThenElse:
-    {
-        td::UINT4 n = 0;
-        const Evaluator* pBranch = chosenBranch(cu, n);
-        if (!pBranch)
-            return true;
-        sendSignal(cu, pBranch->_signal);
-        return runStatements(cu, pBranch, n);
-    }
-    case Type::Switch:
-    {
-        const Evaluator* pCase = chosenCase(cu);
-        if (!pCase)
-            return true;
-        sendSignal(cu, pCase->_signal);
-        return pCase->_pThen ? runStatements(cu, pCase->_pThen, pCase->_nConsts) : true;
-    }
-    case Type::List:
-        if (_enabled && _pThen)
-        {
-            for (td::UINT4 i = 0; i < _nConsts; ++i)
-                _pThen[i].evaluate(cu);
-        }
-        return true;
-    case Type::Code:
-    case Type::Constant:
-    case Type::Parameter:
-    case Type::Variable:
-    case Type::ParentValue:
-        if (!isRunnable())
-            return false;
-        return assign(cu, evaluate(cu));
-    }
-    TD_ASSERT(false);
-    return false;
-}
+template <typename T> bool Evaluator<T>::execute(CU<T>& cu) const { return EvaluatorRun<T>::execute(*this, cu); }
 
 template <typename T> bool Evaluator<T>::applyAssignment(T& target, const T& value, char op)
 {
@@ -555,98 +418,6 @@ template <typename T> bool Evaluator<T>::applyAssignment(T& target, const T& val
     case '^': target = std::pow(target, value); return true;
     default: TD_ASSERT(false); return false;
     }
-}
-
-namespace
-{
-// Applies op with the real part of value to one part of a complex target.
-bool applyToPart(std::complex<double>& target, bool realPart, double value, char op)
-{
-    double part = realPart ? target.real() : target.imag();
-    if (!Evaluator<double>::applyAssignment(part, value, op))
-        return false;
-    if (realPart)
-        target.real(part);
-    else
-        target.imag(part);
-    return true;
-}
-} // namespace
-
-template <typename T> void Evaluator<T>::updatePartner(CU<T>& cu, td::INT4 i) const
-{
-    if constexpr (Traits::isComplex)
-    {
-        ISolverServices<T>* pSolver = cu.getSolver();
-        if (!pSolver || !pSolver->hasConjugatePartners())
-            return;
-        if (static_cast<td::UINT4>(i) + 1 >= pSolver->getNumberOfVariables())
-            return;
-        T* pVars = cu.getVariableValues();
-        pVars[i + 1] = std::conj(pVars[i]);
-    }
-}
-
-template <typename T> bool Evaluator<T>::assignParent(CU<T>& cu, const T& value, ValuePart part) const
-{
-    ISolverServices<T>* parentSolver = cu.getParentSolver();
-    TD_ASSERT(parentSolver);
-    if (_op == '/' && (part == ValuePart::Whole ? value == T(0) : realPart(value) == 0.0))
-        return false;
-    td::INT4 i = _varIndex;
-    if constexpr (Traits::isComplex)
-    {
-        td::INT4 partner = 2 * i + 1;
-        if (parentSolver->hasConjugatePartners() &&
-            static_cast<td::UINT4>(partner) < parentSolver->getNumberOfVariables())
-        {
-            parentSolver->updateSymbolValue(&value, 2 * i, _op, part);
-            T conjugate = std::conj(parentSolver->getVariableValuesPtr()[2 * i]);
-            parentSolver->updateSymbolValue(&conjugate, partner, '=', ValuePart::Whole);
-            return true;
-        }
-    }
-    parentSolver->updateSymbolValue(&value, i, _op, part);
-    return true;
-}
-
-template <typename T> bool Evaluator<T>::assign(CU<T>& cu, const T& value) const
-{
-    using K = TargetKind;
-    const K kind = static_cast<K>(_targetKind);
-    if (kind == K::None || _targetKind > static_cast<td::BYTE>(K::None))
-        return false;
-    TD_ASSERT(_varIndex >= 0);
-    switch (kind)
-    {
-    case K::Variable:
-        if (!applyAssignment(cu.getVariableValues()[_varIndex], value, _op))
-            return false;
-        updatePartner(cu, _varIndex);
-        return true;
-    case K::Parameter: return applyAssignment(cu.getParameterValues()[_varIndex], value, _op);
-    case K::Parent: return assignParent(cu, value, ValuePart::Whole);
-    default: break;
-    }
-    if constexpr (Traits::isComplex)
-    {
-        switch (kind)
-        {
-        case K::ParentReal: return assignParent(cu, value, ValuePart::Real);
-        case K::ParentImag: return assignParent(cu, value, ValuePart::Imag);
-        case K::VariableReal:
-        case K::VariableImag:
-            if (!applyToPart(cu.getVariableValues()[_varIndex], kind == K::VariableReal, value.real(), _op))
-                return false;
-            updatePartner(cu, _varIndex);
-            return true;
-        case K::ParameterReal:
-        case K::ParameterImag:
-            return applyToPart(cu.getParameterValues()[_varIndex], kind == K::ParameterReal, value.real(), _op);
-        default: break;
-        }
-    }
-    return false;
 }
 
 // ---- set-up of conditional and special records ----
@@ -759,7 +530,7 @@ template <typename T> const Evaluator<T>* Evaluator<T>::getNextCase() const
     return _type == Type::Switch ? _pElse : nullptr;
 }
 
-// ---- variable dependence and matrix walks ----
+// ---- variable dependence ----
 
 template <typename T> bool Evaluator<T>::runReadsVariables(const Evaluator* p, td::UINT4 n)
 {
@@ -791,44 +562,6 @@ template <typename T> bool Evaluator<T>::readsVariables() const
     case Type::List: return runReadsVariables(_pThen, _nConsts);
     default: return false;
     }
-}
-
-template <typename T> void Evaluator<T>::putRun(CU<T>& cu, const Evaluator* p, td::UINT4 n, td::UINT4 row,
-                                                sparse::IMatrixReceiver<T>& receiver)
-{
-    for (td::UINT4 i = 0; i < n; ++i)
-    {
-        T v = p[i].evaluate(cu);
-        receiver.put(static_cast<td::INT4>(row), p[i]._varIndex, &v);
-    }
-}
-
-template <typename T>
-void Evaluator<T>::applyIfThenElse(CU<T>& cu, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver) const
-{
-    TD_ASSERT(_type == Type::IfThenElse);
-    td::UINT4 n = 0;
-    const Evaluator* pBranch = chosenBranch(cu, n);
-    if (!pBranch)
-        return;
-    if (n == 1 && pBranch->_type == Type::IfThenElse)
-        return pBranch->applyIfThenElse(cu, row, receiver);
-    putRun(cu, pBranch, n, row, receiver);
-}
-
-template <typename T>
-void Evaluator<T>::applySwitch(CU<T>& cu, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver) const
-{
-    TD_ASSERT(_type == Type::Switch);
-    const Evaluator* pCase = chosenCase(cu);
-    if (!pCase || !pCase->_pThen || pCase->_nConsts == 0)
-        return;
-    const Evaluator* pBody = pCase->_pThen;
-    if (pCase->_nConsts == 1 && pBody->_type == Type::IfThenElse)
-        return pBody->applyIfThenElse(cu, row, receiver);
-    if (pCase->_nConsts == 1 && pBody->_type == Type::Switch)
-        return pBody->applySwitch(cu, row, receiver);
-    putRun(cu, pBody, pCase->_nConsts, row, receiver);
 }
 
 template class Evaluator<double>;

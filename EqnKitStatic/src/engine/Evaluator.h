@@ -1,11 +1,11 @@
 // One compiled expression or statement of a model: stack-machine code, a shortcut for a
-// lone constant, parameter or variable, or a conditional over further evaluators.
-// Records and their code live in the build context's pools and are never freed alone.
+// lone constant, parameter or variable, or a conditional over further evaluators; the
+// record and its compiler (EvaluatorRun.h runs it). Records and their code live in the
+// build context's pools and are never freed alone.
 #pragma once
 
 #include <complex>
 
-#include <matrix/IMatrixReceiver.h>
 #include <sc/ISignal.h>
 #include <td/Assert.h>
 #include <td/Types.h>
@@ -17,11 +17,13 @@
 namespace sl
 {
 template <typename T> class CU;
+template <typename T> class EvaluatorRun;
 template <typename T> struct CompileContext;
 
 template <typename T> class Evaluator
 {
     friend class CU<T>;
+    friend class EvaluatorRun<T>;
 
 public:
     using Traits = ValueTraits<T>;
@@ -70,8 +72,10 @@ public:
     // the code pool of init, when this record's code is the last it handed out.
     void trimCode(CompileContext<T>& data);
 
+    // The record's value on the stack machine cu (EvaluatorRun::evaluate).
     T evaluate(CU<T>& cu) const;
-    // Runs a statement and applies it to its target; false for a failed statement.
+    // Runs a statement and applies it to its target; false for a failed statement
+    // (EvaluatorRun::execute).
     bool execute(CU<T>& cu) const;
 
     // '=', '+', '-', '*', '/', '^'; false (target unchanged) for a division by zero.
@@ -95,13 +99,6 @@ public:
 
     void setTarget(td::INT4 index, td::BYTE kind, char op);
     void setSignal(td::BYTE code) { _signal = code; }
-
-    // The record's matrix walks: the chosen branch of a conditional entry goes into the
-    // receiver at row, each record at its own target column.
-    void applyIfThenElse(CU<T>& cu, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver) const;
-    void applySwitch(CU<T>& cu, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver) const;
-    // The case of a switch chain that a walk takes; null when none matches.
-    const Evaluator* chosenCase(CU<T>& cu) const;
 
     Type getType() const { return _type; }
     td::INT4 getTargetIndex() const { return _varIndex; }
@@ -153,16 +150,7 @@ public:
     void noteVariablesThroughLimit() { _readsThroughLimit = true; }
 
 private:
-    // The run of records an IfThenElse takes, its length in n; null for an absent or
-    // empty branch.
-    const Evaluator* chosenBranch(CU<T>& cu, td::UINT4& n) const;
     static bool runReadsVariables(const Evaluator* p, td::UINT4 n);
-    bool runStatements(CU<T>& cu, const Evaluator* p, td::UINT4 n) const;
-    void sendSignal(CU<T>& cu, td::BYTE code) const;
-    bool assign(CU<T>& cu, const T& value) const;
-    bool assignParent(CU<T>& cu, const T& value, ValuePart part) const;
-    void updatePartner(CU<T>& cu, td::INT4 i) const;
-    static void putRun(CU<T>& cu, const Evaluator* p, td::UINT4 n, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver);
     bool refuse();
     // An instruction takes `operands` cells and leaves one.
     bool trackDepth(td::BYTE operands);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 
 namespace sl
 {
@@ -105,9 +106,9 @@ template <typename T> void EvaluatorSparseMatrix<T>::walk(sparse::IMatrixReceive
         for (td::UINT4 i = 0; i < entry.nColumns; ++i)
             receiver.put(row, static_cast<td::INT4>(_unionColumns[entry.firstColumn + i]), &zero);
         if (e->getType() == Evaluator<T>::Type::Switch)
-            e->applySwitch(cu, entry.row, receiver);
+            EvaluatorRun<T>::applySwitch(*e, cu, entry.row, receiver);
         else
-            e->applyIfThenElse(cu, entry.row, receiver);
+            EvaluatorRun<T>::applyIfThenElse(*e, cu, entry.row, receiver);
     }
 }
 

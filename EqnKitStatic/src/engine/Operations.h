@@ -51,8 +51,19 @@ enum class Form : td::BYTE
 //
 // A new operation needs its row here, its handler in the stack machine's loop (CU::run)
 // and, when batched, its step in the batch machine (BatchMachine.cpp); the build fails
-// without either. The fused forms follow from the table (fusedOperation), the batches read
-// a program's operands by it (RowShapes.h).
+// without either. The fused forms follow from the table (fusedOperation), how far a unit
+// reaches (CodeWalk.h) and the operands the batches read of a program (RowShapes.h) too.
+// Something must emit it: a function's operation comes from its row of the function table
+// through the opcode table (OpcodeTable.cpp), an operator's from the opcode table; a fused
+// form, or a join of two operations, from the compiler's joins after each instruction
+// (Evaluator::appendInstruction and the joins it calls, Evaluator.cpp); the operations on
+// temporary cells and result slots from the emission of shared parts and results
+// (TreeEmit.inl, through Evaluator::compileStore, compileLoad, compileSinCos and
+// compilePut). A batched operation that no row of the tests runs in a batch fails
+// RowBatches.EveryBatchedOperationRunsInABatchOfRowsTheCompilerMade, with its name, until an
+// equation of that test makes it (tests/engine/RowBatches_test.cpp).
+// A run of operations the stack machine takes with one dispatch is a line of
+// EQNKIT_JOINED_RUNS (JoinedRuns.h), the body of its first operation a BODY_ macro of CU.cpp.
 //
 // The fused forms: "Var", "Par", "Const" and "Temp" forms take s from the value their push
 // would have pushed (PushVar, PushPar, PushConst, Load). Store copies the top into temporary

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "CodeWalk.h"
+
 namespace sl
 {
 namespace
@@ -106,7 +108,7 @@ template <typename T> bool ShapeReader<T>::read(const CodeUnit* pc)
         units[nUnits++] = std::bit_cast<CodeUnit>(word);
         hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
     };
-    for (;;)
+    for (CodeWalk<T> w(pc);; w.advance())
     {
         // A unit adds at most two units, two indices and two constants.
         if (std::max({nUnits, nIndices, nConstants}) + 2 > room)
@@ -116,7 +118,7 @@ template <typename T> bool ShapeReader<T>::read(const CodeUnit* pc)
             indices = _indices.data();
             constants = _constants.data();
         }
-        const CodeUnit u = *pc++;
+        const CodeUnit u = w.unit();
         const UnitPlan& plan = cUnitPlans[u.op];
         if (!plan.batched)
             return false;
@@ -124,22 +126,16 @@ template <typename T> bool ShapeReader<T>::read(const CodeUnit* pc)
         if (plan.ownArgument)
             indices[nIndices++] = u.arg;
         if (plan.consts > 0)
-        {
-            constants[nConstants++] = V::read(pc);
-            pc += V::cUnits;
-        }
+            constants[nConstants++] = w.constant(0);
         if (plan.next != Operand::None)
         {
-            const td::UINT4 arg = pc++->arg;
+            const td::UINT4 arg = w.nextUnit().arg;
             if (plan.next == Operand::Var)
                 indices[nIndices++] = arg;
             add(bitsOf(0, 0, 0, plan.next == Operand::Temp ? arg : 0));
         }
         if (plan.consts > 1)
-        {
-            constants[nConstants++] = V::read(pc);
-            pc += V::cUnits;
-        }
+            constants[nConstants++] = w.constant(1);
         if (u.op == static_cast<td::BYTE>(Op::End))
         {
             _nUnits = nUnits;
@@ -282,13 +278,11 @@ private:
 // The first operation of the program the batches do not run; Op::End when there is none.
 template <typename T> Op firstUnbatched(const CodeUnit* pc)
 {
-    for (;;)
+    for (CodeWalk<T> w(pc);; w.advance())
     {
-        const CodeUnit u = *pc++;
-        const OpTraits& o = traitsOf(u.operation());
-        if (!o.batched || u.operation() == Op::End)
-            return o.batched ? Op::End : u.operation();
-        pc += o.consts * CodeValue<T>::cUnits + (o.next != Operand::None ? 1 : 0);
+        const OpTraits& o = traitsOf(w.operation());
+        if (!o.batched || w.atEnd())
+            return o.batched ? Op::End : w.operation();
     }
 }
 } // namespace

@@ -90,7 +90,6 @@ public:
     bool makeSteps(RowShape& shape) const;
 
 private:
-    using V = CodeValue<T>;
     std::size_t grow();
 
     std::vector<CodeUnit> _units;

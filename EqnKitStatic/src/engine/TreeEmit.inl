@@ -9,6 +9,7 @@
 #include "CU.h"
 #include "ETNodeKinds.h"
 #include "ExpressionTree.h"
+#include "OpcodeTable.h"
 #include "TreeWalk.h"
 
 namespace sl
@@ -782,7 +783,7 @@ template <typename T> bool ExpressionTree<T>::canEmit(const Tok& t) const
     {
         const bool function = t.type == C::FUNCTION;
         const td::BYTE code = function ? t.functionID() : t.type;
-        bool runnable = CU<T>::opcode(code).supported;
+        bool runnable = OpcodeTable<T>::opcode(code).supported;
         if (function)
             runnable = runnable && code >= C::cFirstFunction && code < ValueTraits<T>::cPushInt;
         if (runnable)
