@@ -397,6 +397,7 @@ private:
             _attribId = static_cast<td::BYTE>(_lex._value);
             _attribKind = _lex._valueKind;
             _attribName.assign(_lex._text.c_str(), _lex._text.length());
+            _attribNamePlace = here();
             _pairState = 1;
             return true;
         }
@@ -416,7 +417,31 @@ private:
         if (_attribKind == Token::Integer && !fitsInteger(tok))
             return failNamed(msg::mlIntegerOutOfRange, _attribName.c_str());
         tok.extra = _attribId;
-        _s.attribTokens.push(tok);
+        if (!replaceModelAttrib(tok))
+            _s.attribTokens.push(tok);
+        return true;
+    }
+
+    // An attribute given again on a Model or SubModel line: its earlier value is dropped and
+    // the later one ends the list, so that every reader of the line takes it, as from the
+    // line without the earlier setting; with a word at the later name. False when the list
+    // does not hold the attribute yet.
+    bool replaceModelAttrib(const _TokV& tok)
+    {
+        if (!_groupLine || (_group != Group::Model && _group != Group::SubModel))
+            return false;
+        const td::UINT4 n = _s.attribTokens.size();
+        td::UINT4 earlier = _attribStart;
+        while (earlier < n && _s.attribTokens[earlier].extra != _attribId)
+            ++earlier;
+        if (earlier == n)
+            return false;
+        _loader.report(msg::mlAttribTwice, _attribNamePlace.line, _attribNamePlace.column, ILog::Warning,
+                       _attribName.c_str(), false);
+        // The list is the tail of the store: the tokens after the earlier one move up.
+        for (td::UINT4 i = earlier; i + 1 < n; ++i)
+            _s.attribTokens[i] = _s.attribTokens[i + 1];
+        _s.attribTokens[n - 1] = tok;
         return true;
     }
 
@@ -600,6 +625,7 @@ private:
     td::BYTE _attribId = 0;
     Token _attribKind = Token::Error; // the value kind of the attribute read
     std::string _attribName;
+    TextPlace _attribNamePlace; // where the name of the attribute being read stands
 };
 
 bool ModelLoader::readContent(mu::LineLoader& loader, td::MutableString& line, ContentStores& stores, bool complex)

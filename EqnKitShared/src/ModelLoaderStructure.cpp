@@ -315,6 +315,8 @@ private:
         {
             _pairState = 0;
             const char* text = _lex._text.c_str();
+            if (_subModelLine && _attrib == AttribID::CopyPars)
+                readCopyPars(t);
             switch (t)
             {
             case Token::True: attribs.back() = td::Variant(true); break;
@@ -330,11 +332,6 @@ private:
                 _loader._isComplex = _lex._complex = _loader._strComplexAttribValue == text;
             if (_modelLine && t == Token::EnumWord && _attrib == AttribID::Type)
                 _loader._isDynamic = std::strcmp(text, "ODE") == 0 || std::strcmp(text, "DAE") == 0;
-            if (_subModelLine && _attrib == AttribID::CopyPars && (t == Token::Integer || t == Token::Real))
-            {
-                _loader._copyParsCount = integerPart(text);
-                _loader._copyParsPlace = {_lineNo, _lex.tokenPlace()};
-            }
             return Go::NextToken;
         }
         if (t == Token::AttribName && _lex._value < idx(AttribID::NA))
@@ -344,6 +341,15 @@ private:
             _pairState = 1;
         }
         return Go::NextToken;
+    }
+
+    // The number of parameters a sub-model copies: the integer part of a number; any other
+    // value copies none. Given again, the later value counts, as everywhere on the line.
+    void readCopyPars(Token t)
+    {
+        const bool number = t == Token::Integer || t == Token::Real;
+        _loader._copyParsCount = number ? integerPart(_lex._text.c_str()) : 0;
+        _loader._copyParsPlace = number ? TextPlace{_lineNo, _lex.tokenPlace()} : TextPlace();
     }
 
     // A group name at the start of a line: the model, the sub-model, a declaration group,

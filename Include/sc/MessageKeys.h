@@ -108,6 +108,9 @@ inline constexpr const char* mlHeaderRealCut = "@ML.HeaderRealCut";
 // A header setting given again, whose later value is used: a warning at the later name,
 // with the setting's name.
 inline constexpr const char* mlHeaderParamTwice = "@ML.HeaderParamTwice";
+// An attribute given again on a Model or SubModel line, whose later value is used: a
+// warning at the later name, with the attribute's name.
+inline constexpr const char* mlAttribTwice = "@ML.AttribTwice";
 // A sub-model's copyPars beyond the main model's number of parameters, of which all are
 // copied: a warning at the value, with that number.
 inline constexpr const char* mlCopyParsBeyondParams = "@ML.CopyParsBeyondParams";

@@ -86,7 +86,8 @@ public:
             return p->getString();
         }
 
-        // The first attribute token of the current line with that id.
+        // The first attribute token of the current line with that id (a Model or SubModel
+        // line holds one per attribute: the later value of one given twice).
         const _TokV* attrib(AttribID id) const
         {
             if (atEnd() || !pLines || !pAttribTokens)

@@ -379,6 +379,195 @@ TEST(TokenizedModel, TimeParametersOfADynamicModel)
     EXPECT_EQ(stat.model->getIndexOfDeltaTimeParam(Sub), -1);
 }
 
+// What a load reads of a model line as every reader sees it: the model information, the
+// model-line tokens, the flags of the structure pass and the copied parameters.
+struct ModelLineReading
+{
+    sc::_MI info[2];
+    std::string method[2], name[2];
+    bool complex = false;
+    td::INT4 dT = 0, t = 0;
+    td::UINT4 copied = 0;
+    // Per level, the model line's attribute tokens as "attribute:kind:value".
+    std::vector<std::string> attribs[2];
+};
+
+ModelLineReading readModelLines(const LoadedModel& m)
+{
+    ModelLineReading r;
+    for (ModelLevel level : {Main, Sub})
+    {
+        const unsigned l = sc::idx(level);
+        r.info[l] = m.model->getModelInfo(level);
+        r.method[l] = r.info[l].method ? r.info[l].method->c_str() : "(none)";
+        r.name[l] = r.info[l].name ? r.info[l].name->c_str() : "(none)";
+        const auto line = m.model->getGroup(level == Main ? Group::Model : Group::SubModel, level);
+        if (line.atEnd())
+            continue;
+        for (td::UINT4 i = 0; i < line.line().nAttrib; ++i)
+        {
+            const sc::_TokV& tok = m.model->getAttribTokens()[line.line().firstAttrib + i];
+            std::string value;
+            if (tok.kind == Token::String || tok.kind == Token::EnumWord)
+                value = tok.getString()->c_str();
+            else if (tok.kind == Token::Integer)
+                value = std::to_string(tok.getInt());
+            else
+                value = std::to_string(tok.getReal());
+            r.attribs[l].push_back(std::to_string(tok.extra) + ":" + std::to_string(sc::idx(tok.kind)) + ":" + value);
+        }
+    }
+    r.complex = m.model->isComplex();
+    r.dT = m.model->getIndexOfDeltaTimeParam(Main);
+    r.t = m.model->getIndexOfTimeParam(Main);
+    r.copied = m.model->getCopyParamsFromParentToSubModelCopied();
+    return r;
+}
+
+void expectSameReading(const ModelLineReading& a, const ModelLineReading& b)
+{
+    for (unsigned l = 0; l < 2; ++l)
+    {
+        SCOPED_TRACE(l == 0 ? "Model line" : "SubModel line");
+        EXPECT_EQ(a.info[l].type, b.info[l].type);
+        EXPECT_EQ(a.info[l].complex, b.info[l].complex);
+        EXPECT_EQ(a.info[l].eps, b.info[l].eps);
+        EXPECT_EQ(a.method[l], b.method[l]);
+        EXPECT_EQ(a.name[l], b.name[l]);
+        EXPECT_EQ(a.attribs[l], b.attribs[l]);
+    }
+    EXPECT_EQ(a.complex, b.complex);
+    EXPECT_EQ(a.dT, b.dT);
+    EXPECT_EQ(a.t, b.t);
+    EXPECT_EQ(a.copied, b.copied);
+}
+
+// Texts around a model line that gives an attribute twice; the line is the text's third
+// (after a two-line header) or, for a sub-model, its ninth.
+const std::string cTwiceHeader = "Header:\nend\n";
+const std::string cStaticBody = "Vars:\nx = 1\nParams:\na = 1\nb = 2\nNLEs:\nx = 1\nend\n";
+const std::string cWlsBody = "Vars:\nx = 1\nWLSEs:\nx = 1\nx = 2\nend\n";
+const std::string cDynamicBody = "Vars:\nx = 1\nODEs:\nx' = -x\nend\n";
+const std::string cComplexBody = "Vars:\nz = 1\nNLEs:\nz = 1 + 2i\nend\n";
+const std::string cBeforeSub = "Model [type = NL]:\nVars:\nx = 1\nParams:\na = 1\nb = 2\n";
+const std::string cAfterSub = "Vars:\nu = 0\nWLSEs:\nu = @main.a\nu = 2\nend\nNLEs:\nx = 1\nend\n";
+
+std::string withModelLine(const std::string& line, const std::string& body)
+{
+    return cTwiceHeader + line + "\n" + body;
+}
+std::string withSubModelLine(const std::string& line) { return cTwiceHeader + cBeforeSub + line + "\n" + cAfterSub; }
+
+// An attribute given again on a Model or SubModel line: every reader takes the later value,
+// the model information as the builder's tokens and the structure pass's flags; the line
+// reads as the same line without the earlier setting, and the load warns at the later name.
+TEST(TokenizedModel, AModelLineAttributeGivenTwiceReadsAsTheLineWithoutTheEarlier)
+{
+    const struct Case
+    {
+        std::string twice, once;         // the line as given, and without the earlier settings
+        std::string body;                // empty: the line is a sub-model's
+        std::vector<const char*> warned; // the attributes given again, in the order of the text
+    } cases[] = {
+        {"Model [type = NL, type = WLS]:", "Model [type = WLS]:", cWlsBody, {"type"}},
+        {"Model [type = WLS, type = NL]:", "Model [type = NL]:", cStaticBody, {"type"}},
+        {"Model [type = DAE, method = Euler, method = RK4]:",
+         "Model [type = DAE, method = RK4]:",
+         cDynamicBody,
+         {"method"}},
+        // The structure pass takes the later type too: a dynamic model gains its time parameters.
+        {"Model [type = NL, type = DAE, method = RK4]:", "Model [type = DAE, method = RK4]:", cDynamicBody, {"type"}},
+        {"Model [type = DAE, type = NL]:", "Model [type = NL]:", cStaticBody, {"type"}},
+        {"Model [type = NL, domain = real, domain = cmplx]:",
+         "Model [type = NL, domain = cmplx]:",
+         cComplexBody,
+         {"domain"}},
+        {"Model [domain = cmplx, type = NL, domain = real]:",
+         "Model [type = NL, domain = real]:",
+         cStaticBody,
+         {"domain"}},
+        {"Model [type = NL, eps = 1e-3, name = \"a\", eps = 1e-5, name = \"b\"]:",
+         "Model [type = NL, eps = 1e-5, name = \"b\"]:",
+         cStaticBody,
+         {"eps", "name"}},
+        {"Model [type = NL, eps = 1e-3, eps = 1e-3, eps = 2]:",
+         "Model [type = NL, eps = 2]:",
+         cStaticBody,
+         {"eps", "eps"}},
+        // The sub-model's line: its type, and the parameters it copies.
+        {"SubModel [type = NL, copyPars = 5, type = WLS, copyPars = 1]:",
+         "SubModel [type = WLS, copyPars = 1]:",
+         "",
+         {"type", "copyPars"}},
+        {"SubModel [type = WLS, copyPars = 2, copyPars = \"x\"]:",
+         "SubModel [type = WLS, copyPars = \"x\"]:",
+         "",
+         {"copyPars"}},
+    };
+    for (const Case& c : cases)
+    {
+        const bool sub = c.body.empty();
+        const std::string twiceText = sub ? withSubModelLine(c.twice) : withModelLine(c.twice, c.body);
+        const std::string onceText = sub ? withSubModelLine(c.once) : withModelLine(c.once, c.body);
+        SCOPED_TRACE(twiceText);
+        LoadedModel twice, once;
+        ASSERT_TRUE(twice.fromString(twiceText)) << twice.errors();
+        ASSERT_TRUE(once.fromString(onceText)) << once.errors();
+        expectSameReading(readModelLines(twice), readModelLines(once));
+
+        // One warning for each setting given again, at its later name, naming it; none without.
+        EXPECT_TRUE(once.log.messages.empty()) << once.errors(sc::ILog::Warning);
+        const td::UINT4 lineNo = sub ? 9 : 3;
+        std::string expected;
+        std::size_t from = 0;
+        for (const char* name : c.warned)
+        {
+            // The first setting of the name after the one warned of before is the earlier.
+            const std::string setting = std::string(name) + " = ";
+            const std::size_t first = c.twice.find(setting, from);
+            const std::size_t later = c.twice.find(setting, first + 1);
+            expected += std::string(sc::msg::mlAttribTwice) + " (" + name + ") @" + std::to_string(lineNo) + ":" +
+                        std::to_string(later + 1) + "\n";
+            from = first + 1;
+        }
+        EXPECT_EQ(twice.errors(sc::ILog::Warning), expected);
+        EXPECT_EQ(twice.errors(), "");
+    }
+}
+
+// The later values themselves, as a host reads the model information and the builder the
+// model line.
+TEST(TokenizedModel, AModelLineAttributeGivenTwiceIsReadAtItsLaterValue)
+{
+    LoadedModel wls;
+    ASSERT_TRUE(wls.fromString(withModelLine("Model [type = NL, type = WLS]:", cWlsBody)));
+    EXPECT_EQ(wls.model->getModelInfo(Main).type, 1);
+    EXPECT_STREQ(wls.model->getGroup(Group::Model, Main).findAttrib(sc::AttribID::Type)->c_str(), "WLS");
+    LoadedModel dae;
+    ASSERT_TRUE(dae.fromString(withModelLine("Model [type = DAE, method = Euler, method = RK4]:", cDynamicBody)));
+    EXPECT_STREQ(dae.model->getModelInfo(Main).method->c_str(), "RK4");
+    EXPECT_STREQ(dae.model->getGroup(Group::Model, Main).findAttrib(sc::AttribID::Method)->c_str(), "RK4");
+    EXPECT_EQ(dae.model->getIndexOfTimeParam(Main), 1);
+    LoadedModel toStatic;
+    ASSERT_TRUE(toStatic.fromString(withModelLine("Model [type = DAE, type = NL]:", cStaticBody)));
+    EXPECT_EQ(toStatic.model->getModelInfo(Main).type, 0);
+    EXPECT_EQ(toStatic.model->getIndexOfTimeParam(Main), -1);
+    LoadedModel cmplx;
+    ASSERT_TRUE(cmplx.fromString(withModelLine("Model [type = NL, domain = real, domain = cmplx]:", cComplexBody)));
+    EXPECT_TRUE(cmplx.model->isComplex());
+    EXPECT_EQ(cmplx.model->getModelInfo(Main).complex, 1);
+    LoadedModel sub;
+    ASSERT_TRUE(sub.fromString(withSubModelLine("SubModel [type = NL, copyPars = 5, type = WLS, copyPars = 1]:")));
+    EXPECT_EQ(sub.model->getModelInfo(Sub).type, 1);
+    EXPECT_STREQ(sub.model->getGroup(Group::SubModel, Sub).findAttrib(sc::AttribID::Type)->c_str(), "WLS");
+    EXPECT_EQ(sub.model->getCopyParamsFromParentToSubModelCopied(), 1u);
+    EXPECT_EQ(sub.paramPos("a", Sub), 0);
+    EXPECT_EQ(sub.paramPos("b", Sub), -1);
+    LoadedModel none;
+    ASSERT_TRUE(none.fromString(withSubModelLine("SubModel [type = WLS, copyPars = 2, copyPars = \"x\"]:")));
+    EXPECT_EQ(none.model->getCopyParamsFromParentToSubModelCopied(), 0u);
+}
+
 TEST(TokenizedModel, BlockQueries)
 {
     LoadedModel m;

@@ -321,6 +321,20 @@ const std::vector<Case>& libraryCases()
          "Header:\ndTime = 0.1 maxIter = 50 dTime = 0.2\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          std::string(msg::mlHeaderParamTwice) + " (dTime)", "dTime = 0.1 maxIter = 50 dTime = 0.2", "dTime",
          sc::ILog::Warning, 2},
+        // A model-line attribute given again: the later value is used, with a word at its name.
+        {"a model line's method given again", Kind::DAE,
+         cHeader + "Model [type = DAE, method = Euler, method = RK4]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+         std::string(msg::mlAttribTwice) + " (method)", "Model [type = DAE, method = Euler, method = RK4]:", "method",
+         sc::ILog::Warning, 2},
+        {"a model line's type given again", Kind::NLE,
+         cHeader + "Model [type = WLS,  eps = 1e-6, type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         std::string(msg::mlAttribTwice) + " (type)", "Model [type = WLS,  eps = 1e-6, type = NL]:", "type",
+         sc::ILog::Warning, 2},
+        {"a sub-model line's setting given again", Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 2\n  SubModel [eps = 1e-6, type = NL, eps = 1e-8]:\nVars:\nu = 0\nNLEs:\n"
+            "u = @main.p\nend\nNLEs:\nx = 1\n"),
+         std::string(msg::mlAttribTwice) + " (eps)", "  SubModel [eps = 1e-6, type = NL, eps = 1e-8]:", "eps",
+         sc::ILog::Warning, 2},
         // copyPars beyond the main model's parameters copies them all, with a word at the value.
         {"copyPars beyond the parameters", Kind::NLE,
          nl("Vars:\nx = 1\nParams:\np = 2; k = 3\nSubModel [type = NL, copyPars = 3]:\nVars:\nu = 0\nNLEs:\nu = p\n"
@@ -385,6 +399,37 @@ TYPED_TEST(MessagePlaceItems, FollowUpsStandAtTheGroupAndTheModel)
         const Place at = placeOf(cmplx, "Model [type = NL, domain = cmplx]:", "cmplx");
         EXPECT_EQ(complexLog.messages[0].line, at.line);
         EXPECT_EQ(complexLog.messages[0].col, at.col);
+    }
+}
+
+// A domain given twice on the model line is the later one, also where the model library
+// refuses a complex model in a real solver: at the later value, after the warning at the
+// later name.
+TYPED_TEST(MessagePlaceItems, ADomainGivenTwiceIsReadAtItsLaterValue)
+{
+    const std::string body = "Vars:\nz = 1\nNLEs:\nz = 2\nend\n";
+    const std::string toComplex = "Model [type = NL, domain = real, domain = cmplx]:";
+    const std::string toReal = "Model [domain = cmplx, type = NL, domain = real]:";
+    for (const std::string& line : {toComplex, toReal})
+    {
+        SCOPED_TRACE(line);
+        const std::string text = cHeader + line + "\n" + body;
+        RecordingLog log;
+        const bool refused = std::is_same_v<TypeParam, double> && line == toComplex;
+        EXPECT_EQ(load<TypeParam>(Kind::NLE, text, log), !refused);
+        std::vector<std::string> got;
+        for (const RecordingLog::Message& m : log.messages)
+            got.push_back(m.text + " @" + std::to_string(m.line) + ":" + std::to_string(m.col));
+        const Place name = placeOf(text, line, "domain", 2);
+        std::vector<std::string> expected = {std::string(msg::mlAttribTwice) + " (domain) @" +
+                                             std::to_string(name.line) + ":" + std::to_string(name.col)};
+        if (refused)
+        {
+            const Place value = placeOf(text, line, "cmplx");
+            expected.push_back("Cannot use complex domain model with real domain solver! @" +
+                               std::to_string(value.line) + ":" + std::to_string(value.col));
+        }
+        EXPECT_EQ(got, expected);
     }
 }
 

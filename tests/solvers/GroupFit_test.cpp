@@ -211,6 +211,77 @@ TYPED_TEST(GroupFit, AnODEModelInTheDAESolverIsWarnedOfAndStepsAsTheSameDAEModel
     }
 }
 
+// Whether two solvers of one model hold the same values, bit for bit.
+template <typename T> bool sameValues(const Factory<T>& a, const Factory<T>& b)
+{
+    const td::UINT4 n = a.pSolver->getNumberOfVariables() + a.pSolver->getNumberOfParameters();
+    return n == b.pSolver->getNumberOfVariables() + b.pSolver->getNumberOfParameters() &&
+           std::memcmp(a.pSolver->getVariableValuesPtr(), b.pSolver->getVariableValuesPtr(), n * sizeof(T)) == 0;
+}
+
+// An attribute given twice on a model line acts by its later value wherever it is read: the
+// DAE solver steps by the later method, a solver is built for the later type, and a
+// sub-model's child by its line's later type; each bit for bit as the line that gives the
+// later value alone, with one warning at the later name.
+TYPED_TEST(GroupFit, AModelLineAttributeGivenTwiceActsByItsLaterValue)
+{
+    using T = TypeParam;
+    // The model line is the text's fourth, after the three of the header.
+    const std::string daeBody = "Vars:\nx = 1\nv = 0\nODEs:\nx' = v\nv' = -x - 0.2*v + cos(t)\nend\n";
+    const std::string twiceLine = "Model [type = DAE, method = Euler, method = RK4]:";
+    Factory<T> twice(Kind::DAE), rk4(Kind::DAE), euler(Kind::DAE);
+    ASSERT_TRUE(twice.build(twiceLine + "\n" + daeBody)) << twice.firstKeyAt();
+    ASSERT_TRUE(rk4.build("Model [type = DAE, method = RK4]:\n" + daeBody)) << rk4.firstKeyAt();
+    ASSERT_TRUE(euler.build("Model [type = DAE, method = Euler]:\n" + daeBody)) << euler.firstKeyAt();
+    ASSERT_EQ(twice.loaded.log.messages.size(), 1u);
+    EXPECT_EQ(twice.loaded.log.messages[0].text, std::string(msg::mlAttribTwice) + " (method)");
+    EXPECT_EQ(twice.loaded.log.messages[0].type, sc::ILog::Warning);
+    EXPECT_EQ(twice.loaded.log.messages[0].line, 4u);
+    EXPECT_EQ(twice.loaded.log.messages[0].col, twiceLine.rfind("method") + 1);
+    EXPECT_TRUE(rk4.loaded.log.messages.empty());
+    for (Factory<T>* p : {&twice, &rk4, &euler})
+    {
+        p->pSolver->setStepSize(0.1);
+        ASSERT_TRUE(p->pSolver->reset(0.0));
+        ASSERT_EQ(p->pSolver->step(7), sc::Solution::OK);
+    }
+    EXPECT_TRUE(sameValues(twice, rk4));
+    // The method shows in the values: Euler's differ.
+    EXPECT_FALSE(sameValues(twice, euler));
+
+    // A fit whose line gives WLS last is built and solved as the fit; given NL last, its
+    // measurements do not fit the type.
+    const std::string fit = "Vars:\nx = 0\nWLSEs:\nx = 1\nx = 2 [w = 3]\nend\n";
+    Factory<T> wlsLast(Kind::WLS), wlsOnly(Kind::WLS), nlLast(Kind::WLS);
+    ASSERT_TRUE(wlsLast.build("Model [type = NL, type = WLS]:\n" + fit)) << wlsLast.firstKeyAt();
+    ASSERT_TRUE(wlsOnly.build("Model [type = WLS]:\n" + fit)) << wlsOnly.firstKeyAt();
+    EXPECT_FALSE(nlLast.build("Model [type = WLS, type = NL]:\n" + fit));
+    EXPECT_EQ(nlLast.firstKeyAt(), at(msg::scGroupNotInModelType, 7, 1));
+    ASSERT_EQ(wlsLast.pSolver->solve(), sc::Solution::OK);
+    ASSERT_EQ(wlsOnly.pSolver->solve(), sc::Solution::OK);
+    EXPECT_TRUE(sameValues(wlsLast, wlsOnly));
+    // (1 + 3*2)/4
+    EXPECT_NEAR(std::abs(wlsLast.pSolver->getVariableValuesPtr()[0] - T(1.75)), 0.0, 1e-12);
+
+    // The sub-model's child is made for its line's later type: a fit, whose value the main
+    // model reads through q.
+    auto withSub = [](const std::string& subLine) {
+        return "Model [type = NL]:\nVars:\nx = 0\nParams:\nq = 0\n" + subLine +
+               "\nVars:\nu = 0\nWLSEs:\nu = 1\nu = 2 [w = 3]\nPostProc:\n@main.q = u\nend\nNLEs:\nx = q\nend\n";
+    };
+    Factory<T> subTwice(Kind::NR), subOnce(Kind::NR);
+    ASSERT_TRUE(subTwice.build(withSub("SubModel [type = NL, type = WLS]:"))) << subTwice.firstKeyAt();
+    ASSERT_TRUE(subOnce.build(withSub("SubModel [type = WLS]:"))) << subOnce.firstKeyAt();
+    ASSERT_EQ(subTwice.loaded.log.messages.size(), 1u);
+    EXPECT_EQ(subTwice.loaded.log.messages[0].text, std::string(msg::mlAttribTwice) + " (type)");
+    EXPECT_EQ(subTwice.loaded.log.messages[0].line, 9u);
+    EXPECT_EQ(subTwice.loaded.log.messages[0].col, std::string("SubModel [type = NL, type = WLS]:").rfind("type") + 1);
+    ASSERT_EQ(subTwice.pSolver->solve(), sc::Solution::OK) << subTwice.errorLog();
+    ASSERT_EQ(subOnce.pSolver->solve(), sc::Solution::OK);
+    EXPECT_TRUE(sameValues(subTwice, subOnce));
+    EXPECT_NEAR(std::abs(subTwice.pSolver->getVariableValuesPtr()[0] - T(1.75)), 0.0, 1e-12);
+}
+
 TYPED_TEST(GroupFit, AnXmlSectionThatTheDocumentTypeDoesNotReadIsRefused)
 {
     const std::string domain = sl::ValueTraits<TypeParam>::isComplex ? "cmplx" : "real";
