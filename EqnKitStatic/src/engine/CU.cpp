@@ -1051,21 +1051,11 @@ template <typename T> T CU<T>::limit(T s)
 
 template <typename T> T CU<T>::limitNow(FnLimits<T>& limits, td::UINT4 fnLimitID, td::UINT4 derivPos)
 {
-    const FnLimit<T>& limit = limits[fnLimitID];
-    const td::UINT4 nParams = _pSolver->getNumberOfParameters();
-    const double lower = limit.lowerBoundOver(_paramValues, nParams);
-    const double upper = limit.upperBoundOver(_paramValues, nParams);
-    if (std::isnan(lower) || std::isnan(upper))
-    {
-        limits.noteNaNBound(fnLimitID);
+    double lower = 0, upper = 0;
+    if (!boundsNow(limits, fnLimitID, lower, upper))
         return quietNaN<T>();
-    }
-    // The argument runs on cells of its own over the same values.
-    TD_ASSERT(limit._pFnEvaluator);
-    CU inner(_pVariableValues, _paramValues, _pSolver);
-    inner._pParentSolver = _pParentSolver;
-    inner._pParentValues = _pParentValues;
-    const T argument = inner.evaluate(*limit._pFnEvaluator);
+    const FnLimit<T>& limit = limits[fnLimitID];
+    const T argument = argumentNow(limit);
     if (derivPos == 0)
         return FnLimit<T>::limited(argument, lower, upper);
     const double v = realPart(argument);
@@ -1075,7 +1065,47 @@ template <typename T> T CU<T>::limitNow(FnLimits<T>& limits, td::UINT4 fnLimitID
     TD_ASSERT(derivEvaluator < limit._derivEvaluators.size());
     const Evaluator<T>* pDerivative = limit._derivEvaluators[derivEvaluator].pEvaluator;
     TD_ASSERT(pDerivative);
+    CU inner(_pVariableValues, _paramValues, _pSolver);
+    inner._pParentSolver = _pParentSolver;
+    inner._pParentValues = _pParentValues;
     return inner.evaluate(*pDerivative);
+}
+
+template <typename T>
+bool CU<T>::boundsNow(FnLimits<T>& limits, td::UINT4 fnLimitID, double& lower, double& upper) const
+{
+    const FnLimit<T>& limit = limits[fnLimitID];
+    const td::UINT4 nParams = _pSolver->getNumberOfParameters();
+    lower = limit.lowerBoundOver(_paramValues, nParams);
+    upper = limit.upperBoundOver(_paramValues, nParams);
+    if (!std::isnan(lower) && !std::isnan(upper))
+        return true;
+    limits.noteNaNBound(fnLimitID);
+    return false;
+}
+
+template <typename T> T CU<T>::argumentNow(const FnLimit<T>& limit)
+{
+    TD_ASSERT(limit._pFnEvaluator);
+    CU inner(_pVariableValues, _paramValues, _pSolver);
+    inner._pParentSolver = _pParentSolver;
+    inner._pParentValues = _pParentValues;
+    return inner.evaluate(*limit._pFnEvaluator);
+}
+
+template <typename T> bool CU<T>::limitBetweenBounds(td::UINT4 fnLimitID)
+{
+    TD_ASSERT(fnLimitID > 0);
+    TD_ASSERT(_pSolver);
+    FnLimits<T>* pLimits = _pSolver->getFnLimits();
+    TD_ASSERT(pLimits);
+    const FnLimit<T>& limit = (*pLimits)[fnLimitID];
+    if (pLimits->isWalked())
+        return !FnLimit<T>::isConstantAt(limit._currentValue, limit._lowerBound, limit._upperBound);
+    double lower = 0, upper = 0;
+    if (!boundsNow(*pLimits, fnLimitID, lower, upper))
+        return false;
+    return !FnLimit<T>::isConstantAt(realPart(argumentNow(limit)), lower, upper);
 }
 
 // One value of generator s; a complex value takes its real and imaginary part from two

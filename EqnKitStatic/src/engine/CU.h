@@ -62,6 +62,8 @@
 
 namespace sl
 {
+template <typename T> struct FnLimit;
+
 template <typename T> class CU
 {
     friend class Evaluator<T>;
@@ -106,6 +108,12 @@ public:
 
     static const OpInfo& opcode(td::BYTE code);
 
+    // Whether limit fnLimitID stands strictly between its bounds, where its value is its
+    // argument's and its derivatives are the argument's (a NaN argument counts as between):
+    // as the solver's walk stored it, or before the walk at these values (false, noted in
+    // the list, when a bound is NaN).
+    bool limitBetweenBounds(td::UINT4 fnLimitID);
+
     // The units of the code at pCode, its end included.
     static std::size_t unitCount(const CodeUnit* pCode);
     // The index of the first variable the code at pCode reads; cNoVariable for none.
@@ -135,6 +143,10 @@ private:
     // Outside the solver's walk: the argument clamped to the bounds as they are now, or its
     // derivative there; NaN (noted in the list) when a bound is NaN.
     T limitNow(FnLimits<T>& limits, td::UINT4 fnLimitID, td::UINT4 derivPos);
+    // The bounds of limit fnLimitID as they are now; false, noted in the list, when one is
+    // NaN. The argument at these values, on cells of its own.
+    bool boundsNow(FnLimits<T>& limits, td::UINT4 fnLimitID, double& lower, double& upper) const;
+    T argumentNow(const FnLimit<T>& limit);
     void sinesOf(T x, T& s, T& c);
     T draw(T s);
 

@@ -502,9 +502,13 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
             return false;
         }
         // A kept factorisation serves while the Jacobian's values stay; a limit that moved to
-        // or from a bound may have changed some of them.
-        const bool factorised =
-            _keepFactorisation ? regionChange <= cNoRegionChange || factoriseStep() : this->factoriseJacobian(_system);
+        // or from a bound may have changed some of them, and an entry taken at a bound may
+        // read the variables.
+        bool factorised = true;
+        if (!_keepFactorisation)
+            factorised = this->factoriseJacobian(_system);
+        else if (regionChange > cNoRegionChange || s.jacobian.variesAtBounds())
+            factorised = factoriseStep();
         if (!factorised)
         {
             result = failStep(Solution::FactorizationError, msg::scDAEFactorizationError);
