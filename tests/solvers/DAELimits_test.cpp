@@ -1,11 +1,13 @@
 // Limits in the Newton systems of DAE steps (and of a static solve): a limit whose bounds are
 // never met steps as the model written without it, bit for bit, in every method, before and
-// after a change of step size; a kept factorisation follows a limit to and from its bounds.
+// after a change of step size; at a bound the entries are those of the limited value, and a
+// kept factorisation follows a limit to and from its bounds.
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,9 +26,11 @@ const char* const s_methods[] = {"Euler", "Trapez", "RK4", "RK6"};
 // Bounds no value of these models comes near.
 const std::string s_wide = ", -1e300, 1e300)";
 
-std::string daeModel(const std::string& method, const std::string& body)
+// eps empty: the model's default.
+std::string daeModel(const std::string& method, const std::string& body, const std::string& eps = "1e-10")
 {
-    return "Model [type = DAE, method = " + method + ", eps = 1e-10]:\n" + body + "end\n";
+    const std::string tolerance = eps.empty() ? "" : ", eps = " + eps;
+    return "Model [type = DAE, method = " + method + tolerance + "]:\n" + body + "end\n";
 }
 
 // The text with every "{" opening a limit of wide bounds (limited) or a bracket (plain).
@@ -106,30 +110,46 @@ TYPED_TEST(DAELimits, ALimitNeverMetStepsAsTheModelWithoutIt)
         // A limit's value in another state's entry, and the state of a transfer function.
         "Vars:\nx = 1\nw = 0.5\ny = 0\nu = 0\nODEs:\nx' = -x\nw' = -w*{x*x}\nTFs:\ny / u = 1/(s + 2)\nNLEs:\n"
         "u = {w*w}\n",
+        // The stage coefficients fold into the literal of the derivative, -15 x^2 or -7.5 x^2.
+        "Vars:\nx = 3\nODEs:\nx' = {-5*x^3}\n",
+        "Vars:\nx = 3\nODEs:\nx' = {-x*x*x*2.5}\n",
+        // A divisor folds into the derivative's literal too.
+        "Vars:\nx = 3\nODEs:\nx' = {-x*x*0.7}/1.3\n",
+        // Like terms of an algebraic equation: their literals fold into one, 0.1 among them.
+        "Vars:\nx = 3\ny = 0\nODEs:\nx' = -x\nNLEs:\n{0.1*y} + 0.2*y + 0.3*y = x\n",
+        // x*x - x*x: the entry of the model without the limit is a constant, -1.
+        "Vars:\nx = 3\nODEs:\nx' = -x + ({x*x} - x*x)\n",
+        "Vars:\nx = 3\ny = 1\nODEs:\nx' = -x\nNLEs:\n{y*y*x} - y*y*x + 2*y = x\n",
     };
+    // Step sizes, each followed by a quarter of it, and the tolerances the steps end at.
+    const std::pair<double, std::string> steps[] = {{0.1, "1e-10"}, {0.3, "1e-10"}, {0.1, ""}, {0.3, ""}};
     for (const char* body : bodies)
     {
         for (const char* method : s_methods)
         {
-            const std::string where = std::string(method) + ": " + written(body, true);
-            DAE<TypeParam> plain, limited;
-            ASSERT_TRUE(plain.build(daeModel(method, written(body, false)))) << where << plain.keys();
-            ASSERT_TRUE(limited.build(daeModel(method, written(body, true)))) << where << limited.keys();
-            ASSERT_GT(limited.pSolver->getFnLimits()->size(), 0u);
-            EXPECT_EQ(limited.pSolver->keepsFactorisation(), plain.pSolver->keepsFactorisation()) << where;
-            for (DAE<TypeParam>* p : {&plain, &limited})
+            for (const auto& [dT, eps] : steps)
             {
-                p->pSolver->setStepSize(0.1);
-                ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
+                const std::string where = std::string(method) + ", dT " + std::to_string(dT) + ", eps " +
+                                          (eps.empty() ? "default" : eps) + ": " + written(body, true);
+                DAE<TypeParam> plain, limited;
+                ASSERT_TRUE(plain.build(daeModel(method, written(body, false), eps))) << where << plain.keys();
+                ASSERT_TRUE(limited.build(daeModel(method, written(body, true), eps))) << where << limited.keys();
+                ASSERT_GT(limited.pSolver->getFnLimits()->size(), 0u);
+                EXPECT_EQ(limited.pSolver->keepsFactorisation(), plain.pSolver->keepsFactorisation()) << where;
+                for (DAE<TypeParam>* p : {&plain, &limited})
+                {
+                    p->pSolver->setStepSize(dT);
+                    ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
+                }
+                stepAlike(plain, limited, 5, where);
+                for (DAE<TypeParam>* p : {&plain, &limited})
+                    p->pSolver->setStepSize(dT / 4);
+                stepAlike(plain, limited, 5, where + " after dT/4");
+                // A reset starts both over alike.
+                for (DAE<TypeParam>* p : {&plain, &limited})
+                    ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
+                stepAlike(plain, limited, 2, where + " after a reset");
             }
-            stepAlike(plain, limited, 5, where);
-            for (DAE<TypeParam>* p : {&plain, &limited})
-                p->pSolver->setStepSize(0.025);
-            stepAlike(plain, limited, 5, where + " after dT/4");
-            // A reset starts both over alike.
-            for (DAE<TypeParam>* p : {&plain, &limited})
-                ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
-            stepAlike(plain, limited, 2, where + " after a reset");
         }
     }
 }
@@ -224,6 +244,67 @@ TYPED_TEST(DAELimits, AKeptFactorisationFollowsALimitToAndFromItsBound)
     EXPECT_TRUE(crossed);
 }
 
+TYPED_TEST(DAELimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
+{
+    // x' = lim(-x^3, -1, 1e300) from x = 3.05 under Euler: at the bound the right side is -1,
+    // its derivative 0, and x falls by dT a step while it stays at or above 1; free, x solves
+    // x + dT x^3 = x_n. At the bound each step takes the entries of the limited value and ends
+    // in as few iterations as a linear equation does (the derivative of the argument in their
+    // place, -3 dT x^2 - 1 for -1, takes tens of them).
+    DAE<TypeParam> s;
+    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3.05\nODEs:\nx' = lim(-x^3, -1, 1e300)\n"))) << s.keys();
+    const double dT = 0.1;
+    s.pSolver->setStepSize(dT);
+    ASSERT_TRUE(s.pSolver->reset(0.0));
+    double x = 3.05;
+    int free = 0;
+    for (int k = 1; k <= 30; ++k)
+    {
+        ASSERT_EQ(s.pSolver->step(1), Solution::OK) << k << s.keys();
+        if (x - dT >= 1)
+            x -= dT;
+        else
+        {
+            ++free;
+            double next = x;
+            for (int i = 0; i < 60; ++i)
+                next -= (next + dT * next * next * next - x) / (1 + 3 * dT * next * next);
+            x = next;
+        }
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << k;
+        EXPECT_LE(s.pSolver->getNumberOfIterations(), free ? 6u : 2u) << k;
+    }
+    EXPECT_GT(free, 5);
+}
+
+TYPED_TEST(DAELimits, AKeptFactorisationFollowsAnEntryThatReadsAVariableAtABound)
+{
+    // x' = -x + (lim(x*x, -1e300, 0.5) - x*x) from x = 3 under Euler: free the right side is
+    // -x and the Jacobian constant, so the model keeps a factorisation (as x' = -x + (x*x - x*x)
+    // does); at the bound it is 0.5 - x - x^2, whose entry reads x. While x*x stays at or above
+    // 0.5, x solves dT x^2 + (1 + dT) x = x_n + 0.5 dT, each step in the iterations of Newton's
+    // method (a factorisation kept through them would take more); then x_n / (1 + dT).
+    DAE<TypeParam> s;
+    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3\nODEs:\nx' = -x + (lim(x*x, -1e300, 0.5) - x*x)\n")))
+        << s.keys();
+    EXPECT_TRUE(s.pSolver->keepsFactorisation());
+    const double dT = 0.1;
+    s.pSolver->setStepSize(dT);
+    ASSERT_TRUE(s.pSolver->reset(0.0));
+    double x = 3;
+    int free = 0;
+    for (int k = 1; k <= 40; ++k)
+    {
+        ASSERT_EQ(s.pSolver->step(1), Solution::OK) << k << s.keys();
+        const double bound = (-(1 + dT) + std::sqrt((1 + dT) * (1 + dT) + 4 * dT * (x + 0.5 * dT))) / (2 * dT);
+        free += bound * bound < 0.5;
+        x = bound * bound >= 0.5 ? bound : x / (1 + dT);
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << k;
+        EXPECT_LE(s.pSolver->getNumberOfIterations(), 4u) << k;
+    }
+    EXPECT_GT(free, 5);
+}
+
 // Owns a solver made for a document.
 struct Release
 {
@@ -307,7 +388,8 @@ TEST(DAELimitsOnTheXmlRoad, ALimitNeverMetStepsAsWithoutItAndAsOnTheTextRoad)
 }
 
 // A static solve with limits never met solves as the model without them: one limit (as
-// before), and limits within limits, whose outer derivatives reach through the inner ones.
+// before), limits within limits, whose outer derivatives reach through the inner ones, and
+// like terms whose literals the model without the limit folds into one.
 template <typename T> class StaticLimits : public ::testing::Test
 {
 };
@@ -318,11 +400,15 @@ TYPED_TEST(StaticLimits, ALimitNeverMetSolvesAsTheModelWithoutIt)
     struct Case
     {
         const char* body;
-        // x at the solution: 0.5 x^2 + 3 x = 2 for the first, none given for the second.
+        // x at the solution (none given: 0).
         double x;
     } cases[] = {
         {"Vars:\nx = 1\nNLEs:\n{3*x + 0.5*x*x} = 2\n", -3 + std::sqrt(13.0)},
         {"Vars:\nx = 1\ny = 0.5\nNLEs:\n{3*x + 0.5*{x*y}} = 2\n{y*y} + x = 1.5\n", 0},
+        // Like terms whose literals fold into one, 0.1 among them: 0.6 x = 2.
+        {"Vars:\nx = 1\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x = 2\n", 10.0 / 3},
+        {"Vars:\nx = 0.3\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x = 2.3\n", 23.0 / 6},
+        {"Vars:\nx = 1\ny = 1\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x + y = 2\ny*0.7 - x*0.3 = 1\n", 5.0 / 9},
     };
     for (const Case& c : cases)
     {
@@ -340,5 +426,61 @@ TYPED_TEST(StaticLimits, ALimitNeverMetSolvesAsTheModelWithoutIt)
             EXPECT_NEAR(std::abs(limited.value("x") - TypeParam(c.x)), 0, 1e-12) << where;
         }
     }
+}
+
+TYPED_TEST(StaticLimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
+{
+    // lim(x^3, -1e300, 1) + x = 3 from x = 5: at the bound the equation is 1 + x = 3, which
+    // one Newton step solves (the derivative of the argument in the entry's place, 3 x^2 + 1
+    // for 1, takes tens of steps); so does a least-squares fit of it as a measurement, whose
+    // entries are evaluated one by one before any walk of the limits. A limit within a free
+    // limit: lim(y + lim(x*x, -1e300, 1), -1e300, 1e300) = 3 with x - y = 0 from x = 3, y = 0;
+    // the inner limit stands at its bound, so the outer one's entry by x is 0 and the first
+    // step lands on x = y = 2.
+    struct Case
+    {
+        const char* kind;
+        const char* body;
+    } cases[] = {
+        {"NL", "Vars:\nx = 5\nNLEs:\nlim(x^3, -1e300, 1) + x = 3\n"},
+        {"WLS", "Vars:\nx = 5\nWLSEs:\nlim(x^3, -1e300, 1) + x = 3\n"},
+        {"NL", "Vars:\nx = 3\ny = 0\nNLEs:\nlim(y + lim(x*x, -1e300, 1), -1e300, 1e300) = 3\nx - y = 0\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = "Model [type = " + std::string(c.kind) + ", eps = 1e-12]:\n" + c.body + "end\n";
+        test::BuiltSolver<TypeParam> nr;
+        test::BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> wls;
+        sl::Solver<TypeParam>* pSolver = nullptr;
+        if (std::string(c.kind) == "NL")
+        {
+            ASSERT_TRUE(nr.build(text)) << c.body << nr.keys();
+            pSolver = nr.pSolver;
+        }
+        else
+        {
+            ASSERT_TRUE(wls.build(text)) << c.body << wls.keys();
+            pSolver = wls.pSolver;
+        }
+        ASSERT_EQ(pSolver->solve(), Solution::OK) << c.body;
+        EXPECT_LE(pSolver->getNumberOfIterations(), 3u) << c.body;
+        TypeParam x{};
+        ASSERT_TRUE(pSolver->getVariableValue("x", x));
+        EXPECT_EQ(x, TypeParam(2)) << c.body;
+    }
+}
+TYPED_TEST(StaticLimits, AnArgumentWithoutADerivativeIsToldOnce)
+{
+    // round has no derivative: the limit has none by x, which its equation reads outside it
+    // too. The equation's entries are made through the limit and without it; the failure is
+    // told once, by the limit, on the logger and in the error log.
+    test::BuiltSolver<TypeParam> s;
+    ASSERT_TRUE(s.build("Model [type = NL]:\nVars:\nx = 1\nNLEs:\nlim(round(x, 2), 0, 10) + x = 3\nend\n"));
+    EXPECT_EQ(s.keys(), "@ET.CantDiff\n");
+    const std::string log = s.pSolver->getErrorLog().c_str();
+    const std::string text = "cannot be differentiated";
+    const std::size_t at = log.find(text);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(text, at + 1), std::string::npos) << log;
 }
 } // namespace

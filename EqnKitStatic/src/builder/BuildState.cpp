@@ -62,6 +62,13 @@ template <typename T> void BuildState<T>::releaseTrees()
     parser.detachTokens();
     parser.rewindPools();
     _treePool.rewind();
+    // The limits' arguments were nodes of those pools.
+    if (_pData)
+    {
+        FnLimits<T>& limits = _pData->stores.fnLimits;
+        for (td::UINT4 id = 1; id <= limits.size(); ++id)
+            limits[id]._pArgument = nullptr;
+    }
 }
 
 template <typename T> void BuildState<T>::setStateVarType(td::INT4 varID, td::BYTE varType)

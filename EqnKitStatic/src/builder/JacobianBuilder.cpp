@@ -4,8 +4,11 @@
 
 #include "BuildClock.h"
 #include "BuildState.h"
+#include "CU.h"
 #include "ConditionalDerivatives.h"
 #include "Differentiator.h"
+#include "ETNodeKinds.h"
+#include "TreeWalk.h"
 #include "UsedVariables.h"
 
 namespace sl
@@ -42,6 +45,41 @@ private:
     cnt::List<Evaluator<T>>* _pEvaluators;
     CodePool* _pCode;
 };
+
+// While it lives the build reports nothing: for derivatives tried beside those made
+// already, whose failure leaves those in place.
+template <typename T> class QuietReports
+{
+public:
+    explicit QuietReports(SolverData<T>& d)
+        : _d(d), _pErrorLog(d.pErrorLog), _heldKey(d.heldKey), _silenced(d.keysSilenced)
+    {
+        d.pErrorLog = nullptr;
+        d.keysSilenced = 1;
+    }
+    QuietReports(const QuietReports&) = delete;
+    QuietReports& operator=(const QuietReports&) = delete;
+    ~QuietReports()
+    {
+        _d.pErrorLog = _pErrorLog;
+        _d.heldKey = _heldKey;
+        _d.keysSilenced = _silenced;
+    }
+
+private:
+    SolverData<T>& _d;
+    ErrorLog* _pErrorLog;
+    ReportCursor::HeldKey _heldKey;
+    td::BYTE _silenced;
+};
+
+// Whether an equation reads a limit.
+template <typename T> bool holdsLimit(const ETNode<T>* pRoot)
+{
+    using namespace nodes;
+    return !visitPreorder(
+        pRoot, [](const ETNode<T>* p) { return isFunction(p, C::LIMIT) ? WalkStep::Stop : WalkStep::Descend; });
+}
 } // namespace
 
 template <typename T>
@@ -122,6 +160,58 @@ template <typename T> bool JacobianBuilder<T>::collectDerivatives(Tree& tree)
         _rootVariables.push_back(v);
     }
     Differentiator<T>::forgetDependence();
+    openLimits(tree);
+    return true;
+}
+
+template <typename T> void JacobianBuilder<T>::openLimits(Tree& tree)
+{
+    _limitIDs.clear();
+    _atBoundRoots.assign(_roots.size(), nullptr);
+    const FnLimits<T>* pLimits = tree.getLimits();
+    if (_roots.size() < 2 || !pLimits || pLimits->size() == 0 || !holdsLimit(tree.getRoot()))
+        return;
+    SolverData<T>& d = _s.data();
+    Tree opened(&d, nullptr, _s.getNumVariables(), tree.getSimplify());
+    ETNode<T>* pOpened = opened.copyThroughLimits(tree.getRoot(), _limitIDs);
+    if (!pOpened || _limitIDs.empty())
+    {
+        _limitIDs.clear();
+        return;
+    }
+    opened.pushRoot(pOpened);
+    // A derivative the opened equation has not (a function without one within a limit,
+    // which no entry through the limit reads), or one deeper than the stack machine runs,
+    // leaves the entry as it is.
+    const QuietReports<T> quiet(d);
+    Differentiator<T>::prepareDependence(opened);
+    for (std::size_t k = 1; k < _roots.size(); ++k)
+    {
+        Tree derivative(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
+        if (!opened.differentiate(derivative, _rootVariables[k - 1]) || !derivative.getRoot() ||
+            Tree::equal(derivative.getRoot(), _roots[k]) ||
+            Tree::stackNeed(derivative.getRoot()) > static_cast<td::UINT4>(CU<T>::CU_STACK_SIZE))
+            continue;
+        _atBoundRoots[k] = _roots[k];
+        _roots[k] = derivative.getRoot();
+    }
+    Differentiator<T>::forgetDependence();
+}
+
+template <typename T> bool JacobianBuilder<T>::compileAtBounds(Tree& tree)
+{
+    SolverData<T>& d = _s.data();
+    _atBound.assign(_roots.size(), nullptr);
+    for (std::size_t k = 1; k < _atBoundRoots.size(); ++k)
+    {
+        if (!_atBoundRoots[k])
+            continue;
+        Tree atBound(&d, nullptr, _s.getNumVariables(), tree.getSimplify());
+        atBound.pushRoot(_atBoundRoots[k]);
+        _atBound[k] = d.newEvaluator();
+        if (!atBound.createEvaluator(_atBound[k]))
+            return false;
+    }
     return true;
 }
 
@@ -129,8 +219,12 @@ template <typename T> bool JacobianBuilder<T>::compileEntries(Tree& tree, Evalua
                                                               td::UINT4 eqIndex, td::UINT4& nonZeroCount)
 {
     const td::UINT4 nRoots = static_cast<td::UINT4>(_roots.size());
-    if (!tree.beginRow(_roots.data(), nRoots))
+    if (!compileAtBounds(tree) || !tree.beginRow(_roots.data(), nRoots))
         return reportDiffFailure(msg::etErrDifEqua);
+    // The limits of the equation go to the matrix with its first entry that has a value at a
+    // bound.
+    td::UINT4 firstLimit = 0;
+    bool limitsKept = false;
     for (td::UINT4 k = 1; k < nRoots; ++k)
     {
         Evaluator<T>* pDerivative = _s.data().newEvaluator();
@@ -140,7 +234,13 @@ template <typename T> bool JacobianBuilder<T>::compileEntries(Tree& tree, Evalua
             return reportDiffFailure(msg::etErrDifEqua);
         }
         ++nonZeroCount;
-        matrix.addEvaluator(eqIndex, _rootVariables[k - 1], pDerivative);
+        if (!matrix.addEvaluator(eqIndex, _rootVariables[k - 1], pDerivative) || !_atBound[k])
+            continue;
+        const td::UINT4 nLimits = static_cast<td::UINT4>(_limitIDs.size());
+        if (!limitsKept)
+            firstLimit = matrix.addLimitSet(_limitIDs.data(), nLimits);
+        limitsKept = true;
+        matrix.setAtBound(_atBound[k], firstLimit, nLimits);
     }
     return true;
 }

@@ -44,8 +44,15 @@ private:
     // The roots of a plain equation's row: its own, then its derivative by each used
     // variable that has one.
     bool collectDerivatives(Tree& tree);
+    // An equation that reads limits: each entry becomes the derivative of the equation as
+    // it stands while its limits are between their bounds, made as the model written
+    // without them makes it (the same operations on the same values); the derivative
+    // through the limits stays for the entry at a bound. Entries alike in both stay one.
+    void openLimits(Tree& tree);
     // The entries of the row from the roots, each compiled into the matrix.
     bool compileEntries(Tree& tree, EvaluatorSparseMatrix<T>& matrix, td::UINT4 eqIndex, td::UINT4& nonZeroCount);
+    // The entries' derivatives at a bound compiled, before the row's emission.
+    bool compileAtBounds(Tree& tree);
     // The program of a plain equation's row from the roots collected for it.
     void addRow(Tree& tree, EquationRows<T>& rows, td::UINT4 firstEntry, td::UINT4 nEntries);
     bool reportDiffFailure(const char* key) const;
@@ -56,6 +63,11 @@ private:
     // variable of each entry; kept from equation to equation.
     std::vector<ETNode<T>*> _roots;
     std::vector<td::UINT4> _rootVariables;
+    // Of an equation that reads limits: the limits (fnLimitIDs), and for each entry its
+    // derivative at a bound and that compiled (null: the entry has none).
+    std::vector<td::UINT4> _limitIDs;
+    std::vector<ETNode<T>*> _atBoundRoots;
+    std::vector<Evaluator<T>*> _atBound;
 };
 
 extern template class JacobianBuilder<double>;

@@ -815,56 +815,6 @@ template <typename T> template <typename F> T CU<T>::statistic(T s, F&& read)
     return s;
 }
 
-template <typename T> T CU<T>::limit(T s)
-{
-    td::LUINT8 word = unpackLimitWord(realPart(s));
-    td::UINT4 fnLimitID = static_cast<td::UINT4>(word & 0xFFFFFFFFu);
-    td::UINT4 derivPos = static_cast<td::UINT4>(word >> 32);
-    TD_ASSERT(fnLimitID > 0);
-    TD_ASSERT(_pSolver);
-    FnLimits<T>* pLimits = _pSolver->getFnLimits();
-    TD_ASSERT(pLimits);
-    if (!pLimits->isWalked())
-        return limitNow(*pLimits, fnLimitID, derivPos);
-    const FnLimit<T>& limit = (*pLimits)[fnLimitID];
-    if (derivPos == 0)
-        return limit.value();
-    if (FnLimit<T>::isConstantAt(limit._currentValue, limit._lowerBound, limit._upperBound))
-        return T(0);
-    std::size_t derivEvaluator = derivPos - 1;
-    TD_ASSERT(derivEvaluator < limit._derivEvaluators.size());
-    return limit._derivEvaluators[derivEvaluator].value;
-}
-
-template <typename T> T CU<T>::limitNow(FnLimits<T>& limits, td::UINT4 fnLimitID, td::UINT4 derivPos)
-{
-    const FnLimit<T>& limit = limits[fnLimitID];
-    const td::UINT4 nParams = _pSolver->getNumberOfParameters();
-    const double lower = limit.lowerBoundOver(_paramValues, nParams);
-    const double upper = limit.upperBoundOver(_paramValues, nParams);
-    if (std::isnan(lower) || std::isnan(upper))
-    {
-        limits.noteNaNBound(fnLimitID);
-        return quietNaN<T>();
-    }
-    // The argument runs on cells of its own over the same values.
-    TD_ASSERT(limit._pFnEvaluator);
-    CU inner(_pVariableValues, _paramValues, _pSolver);
-    inner._pParentSolver = _pParentSolver;
-    inner._pParentValues = _pParentValues;
-    const T argument = inner.evaluate(*limit._pFnEvaluator);
-    if (derivPos == 0)
-        return FnLimit<T>::limited(argument, lower, upper);
-    const double v = realPart(argument);
-    if (FnLimit<T>::isConstantAt(v, lower, upper))
-        return T(0);
-    std::size_t derivEvaluator = derivPos - 1;
-    TD_ASSERT(derivEvaluator < limit._derivEvaluators.size());
-    const Evaluator<T>* pDerivative = limit._derivEvaluators[derivEvaluator].pEvaluator;
-    TD_ASSERT(pDerivative);
-    return inner.evaluate(*pDerivative);
-}
-
 // One value of generator s; a complex value takes its real and imaginary part from two
 // draws in turn.
 template <typename T> T CU<T>::draw(T s)
@@ -886,6 +836,12 @@ template <typename T> T CU<T>::draw(T s)
         return re;
 }
 
+} // namespace sl
+
+#include "CULimits.inl"
+
+namespace sl
+{
 template class CU<double>;
 template class CU<std::complex<double>>;
 } // namespace sl

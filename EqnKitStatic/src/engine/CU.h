@@ -16,6 +16,8 @@
 
 namespace sl
 {
+template <typename T> struct FnLimit;
+
 template <typename T> class CU
 {
     friend class EvaluatorRun<T>;
@@ -48,6 +50,12 @@ public:
     T* getParameterValues() const { return _paramValues; }
     T* getParentValues() const { return _pParentValues; }
 
+    // Whether limit fnLimitID stands strictly between its bounds, where its value is its
+    // argument's and its derivatives are the argument's (a NaN argument counts as between):
+    // as the solver's walk stored it, or before the walk at these values (false, noted in
+    // the list, when a bound is NaN).
+    bool limitBetweenBounds(td::UINT4 fnLimitID);
+
 private:
     T runCode(const Evaluator<T>& e);
 
@@ -56,6 +64,12 @@ private:
     // Outside the solver's walk: the argument clamped to the bounds as they are now, or its
     // derivative there; NaN (noted in the list) when a bound is NaN.
     T limitNow(FnLimits<T>& limits, td::UINT4 fnLimitID, td::UINT4 derivPos);
+    // The bounds of limit fnLimitID as they are now; false, noted in the list, when one is
+    // NaN. The argument at these values, on cells of its own.
+    bool boundsNow(FnLimits<T>& limits, td::UINT4 fnLimitID, double& lower, double& upper) const;
+    T argumentNow(const FnLimit<T>& limit);
+    // A machine over the same values and solvers, for a limit's argument or derivative.
+    CU nested() const;
     void sinesOf(T x, T& s, T& c);
     T draw(T s);
 

@@ -42,13 +42,56 @@ template <typename T> void collectConditional(const Ev<T>* e, std::vector<td::UI
 } // namespace
 
 template <typename T>
-void EvaluatorSparseMatrix<T>::addEvaluator(td::UINT4 row, td::UINT4 col, Evaluator<T>* pEvaluator)
+bool EvaluatorSparseMatrix<T>::addEvaluator(td::UINT4 row, td::UINT4 col, Evaluator<T>* pEvaluator)
 {
     TD_ASSERT(pEvaluator);
     if (pEvaluator->getType() == Evaluator<T>::Type::Code && pEvaluator->getNumberOfInstructions() == 0)
-        return;
+        return false;
     _entries.push_back(Entry{pEvaluator, row, col, 0, 0});
     ++_nNonZeros;
+    return true;
+}
+
+template <typename T> td::UINT4 EvaluatorSparseMatrix<T>::addLimitSet(const td::UINT4* pLimitIDs, td::UINT4 nLimits)
+{
+    const td::UINT4 first = static_cast<td::UINT4>(_limitIDs.size());
+    _limitIDs.insert(_limitIDs.end(), pLimitIDs, pLimitIDs + nLimits);
+    return first;
+}
+
+template <typename T>
+void EvaluatorSparseMatrix<T>::setAtBound(const Evaluator<T>* pAtBound, td::UINT4 firstLimit, td::UINT4 nLimits)
+{
+    TD_ASSERT(pAtBound);
+    TD_ASSERT(!_entries.empty());
+    TD_ASSERT(_entries.back().col != cConditional);
+    TD_ASSERT(static_cast<std::size_t>(firstLimit) + nLimits <= _limitIDs.size());
+    const td::UINT4 entry = static_cast<td::UINT4>(_entries.size() - 1);
+    TD_ASSERT(_atBounds.empty() || _atBounds.back().entry < entry);
+    _atBounds.push_back(AtBound{pAtBound, entry, firstLimit, nLimits});
+}
+
+template <typename T> bool EvaluatorSparseMatrix<T>::isAtBound(CU<T>& cu, const AtBound& a) const
+{
+    for (td::UINT4 i = 0; i < a.nLimits; ++i)
+    {
+        if (!cu.limitBetweenBounds(_limitIDs[a.firstLimit + i]))
+            return true;
+    }
+    return false;
+}
+
+template <typename T> void EvaluatorSparseMatrix<T>::takeValuesAtBounds(T* values) const
+{
+    if (_atBounds.empty())
+        return;
+    TD_ASSERT(_pSolver);
+    CU<T> cu(_pSolver);
+    for (const AtBound& a : _atBounds)
+    {
+        if (isAtBound(cu, a))
+            values[a.entry] = a.pEvaluator->evaluate(cu);
+    }
 }
 
 template <typename T> void EvaluatorSparseMatrix<T>::addIfThenElse(td::UINT4 row, Evaluator<T>* pEvaluator)
@@ -87,6 +130,8 @@ template <typename T> void EvaluatorSparseMatrix<T>::walk(sparse::IMatrixReceive
     TD_ASSERT(_pSolver);
     CU<T> cu(_pSolver);
     const T zero(0);
+    // The next entry with an evaluator at the bounds.
+    auto atBound = _atBounds.begin();
     for (std::size_t k = 0; k < _entries.size(); ++k)
     {
         const Entry& entry = _entries[k];
@@ -98,6 +143,12 @@ template <typename T> void EvaluatorSparseMatrix<T>::walk(sparse::IMatrixReceive
             {
                 receiver.put(row, static_cast<td::INT4>(entry.col), values + k);
                 continue;
+            }
+            if (atBound != _atBounds.end() && atBound->entry == k)
+            {
+                if (isAtBound(cu, *atBound))
+                    e = atBound->pEvaluator;
+                ++atBound;
             }
             T v = e->evaluate(cu);
             receiver.put(row, static_cast<td::INT4>(entry.col), &v);
@@ -150,6 +201,20 @@ template <typename T> bool EvaluatorSparseMatrix<T>::isConstant() const
             return false;
     }
     return true;
+}
+
+template <typename T> bool EvaluatorSparseMatrix<T>::variesAtBounds() const
+{
+    if (_atBounds.empty())
+        return false;
+    TD_ASSERT(_pSolver);
+    CU<T> cu(_pSolver);
+    for (const AtBound& a : _atBounds)
+    {
+        if (a.pEvaluator->readsVariables() && isAtBound(cu, a))
+            return true;
+    }
+    return false;
 }
 
 template class EvaluatorSparseMatrix<double>;

@@ -2,6 +2,8 @@
 // entries. A conditional entry fills the columns of the branch its conditions choose;
 // its pattern is the union of the columns of all its branches, and every walk zeroes
 // that union first, so a cell of a branch no longer taken never keeps a stale value.
+// An entry of an equation that reads limits may have a second evaluator, taken while one
+// of those limits stands at or beyond a bound.
 #pragma once
 
 #include <complex>
@@ -16,6 +18,8 @@
 
 namespace sl
 {
+template <typename T> class CU;
+
 template <typename T> class EvaluatorSparseMatrix
 {
 public:
@@ -28,12 +32,19 @@ public:
         std::vector<Entry>().swap(_entries);
         _entries.reserve(n);
         _unionColumns.clear();
+        _atBounds.clear();
+        _limitIDs.clear();
         _nNonZeros = 0;
         _nConditional = 0;
     }
 
-    // A code evaluator without instructions is skipped.
-    void addEvaluator(td::UINT4 row, td::UINT4 col, Evaluator<T>* pEvaluator);
+    // A code evaluator without instructions is skipped; false then.
+    bool addEvaluator(td::UINT4 row, td::UINT4 col, Evaluator<T>* pEvaluator);
+    // The limits (fnLimitIDs) an equation reads, kept for its entries; their first position.
+    td::UINT4 addLimitSet(const td::UINT4* pLimitIDs, td::UINT4 nLimits);
+    // The entry added last takes pAtBound's value instead of its own while a limit of the
+    // set from firstLimit (nLimits of them) stands at or beyond a bound.
+    void setAtBound(const Evaluator<T>* pAtBound, td::UINT4 firstLimit, td::UINT4 nLimits);
     // The records of the branches carry their columns in their target indices.
     void addIfThenElse(td::UINT4 row, Evaluator<T>* pEvaluator);
     void addSwitch(td::UINT4 row, Evaluator<T>* pEvaluator);
@@ -50,11 +61,19 @@ public:
     void evaluateWithHooks2(sparse::IMatrixReceiver<T>& receiver, const dense::DiagMatrix<double>& weights,
                             const dense::Matrix<T>& residuals, sparse::ISolver<T>& solver) const;
 
+    // Entry values of a walk of the equations' rows (one per entry, conditional ones left
+    // as they are): an entry whose limits do not all stand between their bounds takes the
+    // value of its evaluator at the bound.
+    void takeValuesAtBounds(T* values) const;
+
     // True when no entry is conditional: every walk then puts size() cells, the k-th of
     // them by entry k.
     bool isPlain() const { return _nConditional == 0; }
-    // True when no entry, branch or condition reads a variable.
+    // True when no entry, branch or condition reads a variable while the limits stand
+    // between their bounds.
     bool isConstant() const;
+    // True when an entry that reads a variable at a bound is taken at its bound now.
+    bool variesAtBounds() const;
 
     // Cells the entries can fill (a conditional entry counts its column union).
     td::UINT4 getNumberOfNonZeros() const { return _nNonZeros; }
@@ -73,14 +92,28 @@ private:
         td::UINT4 nColumns = 0;
     };
 
+    // An entry with an evaluator at the bounds of its limits.
+    struct AtBound
+    {
+        const Evaluator<T>* pEvaluator = nullptr;
+        td::UINT4 entry = 0;
+        td::UINT4 firstLimit = 0;
+        td::UINT4 nLimits = 0;
+    };
+
     void addConditional(td::UINT4 row, Evaluator<T>* pEvaluator);
     void walk(sparse::IMatrixReceiver<T>& receiver, const T* values) const;
+    // Whether a limit of the entry's set stands at or beyond a bound.
+    bool isAtBound(CU<T>& cu, const AtBound& a) const;
 
     ISolverServices<T>* _pSolver;
     // A standard vector: the room it grows into is not written before entries fill it, so
     // what it has not filled yet takes no memory of the process.
     std::vector<Entry> _entries;
     cnt::PushBackVector<td::UINT4> _unionColumns;
+    // The entries with an evaluator at the bounds, in entry order, and their limit sets.
+    std::vector<AtBound> _atBounds;
+    std::vector<td::UINT4> _limitIDs;
     td::UINT4 _nNonZeros = 0;
     td::UINT4 _nConditional = 0;
 };

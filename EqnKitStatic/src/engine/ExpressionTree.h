@@ -3,6 +3,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include <td/String.h>
 #include <td/Types.h>
@@ -223,6 +224,10 @@ public:
     // A new limit with the bounds of limit fnLimitID over another argument (a copy of its
     // own with substituted symbols); its fnLimitID, 0 when the argument cannot be compiled.
     td::UINT4 copyLimit(td::UINT4 fnLimitID, Node* pArgument);
+    // A copy of node in which each lim call stands as a copy of its argument, the limits
+    // within it too: the expression while no limit meets a bound. Each fnLimitID met is
+    // appended to limitIDs once; null when a limit's argument is not held (any more).
+    Node* copyThroughLimits(const Node* pNode, std::vector<td::UINT4>& limitIDs);
     Evaluator<T>* getCurrentEvaluator() const { return _pEvaluator; }
 
     td::UINT4 getNumberOfNodes() const { return freshCounts()._nTokens; }

@@ -1,5 +1,8 @@
 // Building a tree from the parser's token list: precedence with an operator stack and an
 // operand stack, brackets, calls with one to three arguments, reference functions and lim.
+#include <algorithm>
+#include <utility>
+
 #include <sc/MessageKeys.h>
 
 #include "ETNodeKinds.h"
@@ -829,5 +832,41 @@ template <typename T> td::UINT4 ExpressionTree<T>::copyLimit(td::UINT4 fnLimitID
     copy._pArgument = pArgument;
     buildLimitDerivatives(argument, copyID);
     return copyID;
+}
+
+template <typename T>
+typename ExpressionTree<T>::Node* ExpressionTree<T>::copyThroughLimits(const Node* pNode,
+                                                                       std::vector<td::UINT4>& limitIDs)
+{
+    Node* pCopy = nullptr;
+    // Each entry: a node to copy and the link that receives its copy.
+    WalkStack<std::pair<const Node*, Node**>> todo;
+    todo.push({pNode, &pCopy});
+    while (!todo.isEmpty())
+    {
+        auto [pFrom, ppLink] = todo.top();
+        todo.pop();
+        if (!pFrom)
+            continue;
+        if (isLeaf(pFrom) && isFunction(pFrom, C::LIMIT))
+        {
+            const td::UINT4 id = static_cast<td::UINT4>(unpackLimitWord(realPart(pFrom->pToken->value)) & 0xFFFFFFFFu);
+            const Node* pArgument = _pLimits && id > 0 && id <= _pLimits->size() ? (*_pLimits)[id]._pArgument : nullptr;
+            if (!pArgument)
+                return nullptr;
+            if (std::find(limitIDs.begin(), limitIDs.end(), id) == limitIDs.end())
+                limitIDs.push_back(id);
+            todo.push({pArgument, ppLink});
+            continue;
+        }
+        Node* pNew = newNode();
+        *pNew->pToken = *pFrom->pToken;
+        pNew->leftTag = pFrom->leftTag;
+        pNew->rightTag = pFrom->rightTag;
+        *ppLink = pNew;
+        todo.push({pFrom->pRightNode, &pNew->pRightNode});
+        todo.push({pFrom->pLeftNode, &pNew->pLeftNode});
+    }
+    return pCopy;
 }
 } // namespace sl

@@ -516,11 +516,14 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
             return false;
         }
         // A kept factorisation serves while the Jacobian's values stay; a limit that moved to
-        // or from a bound may have changed some of them.
-        if (_keepFactorisation && regionChange <= cNoRegionChange)
-            continue;
-        if (const LinearResult factorised = _keepFactorisation ? factoriseStep() : this->factoriseJacobian(_system);
-            !factorised)
+        // or from a bound may have changed some of them, and an entry taken at a bound may
+        // read the variables.
+        LinearResult factorised;
+        if (!_keepFactorisation)
+            factorised = this->factoriseJacobian(_system);
+        else if (regionChange > cNoRegionChange || s.jacobian.variesAtBounds())
+            factorised = factoriseStep();
+        if (!factorised)
         {
             result = failStep(factorised.status, msg::scDAEFactorizationError);
             return false;

@@ -106,7 +106,9 @@ private:
     StepSnapshot<T> _stepStart;
     double _dT = 0.0;
     td::BYTE _method = 1;
-    // Every Jacobian entry is constant: a factorisation serves every iteration of a pass.
+    // Every Jacobian entry is constant while the limits stand between their bounds: a
+    // factorisation serves every iteration of a pass (looked at again where a limit moves to
+    // or from a bound, or an entry taken at a bound reads a variable).
     td::BYTE _keepFactorisation = 0;
 };
 

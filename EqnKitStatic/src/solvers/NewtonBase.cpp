@@ -297,7 +297,11 @@ template <typename T> void NewtonBase<T>::evaluateResiduals(bool withEntries)
     double norm = 0;
     _entriesFresh = _useRows && withEntries;
     if (_useRows)
+    {
         s.rows.evaluate(s.equations, out, T(-1.0), &norm, withEntries ? _entryValues.data() : nullptr);
+        if (withEntries)
+            s.jacobian.takeValuesAtBounds(_entryValues.data());
+    }
     else
         s.equations.evaluateScaledMaxAbs(out, T(-1.0), &norm);
     this->_residualNorm = norm;
