@@ -4,6 +4,7 @@
 
 #include <mu/InputFile.h>
 #include <sc/MessageKeys.h>
+#include <sc/ModelPlaces.h>
 #include <sc/SCLib.h>
 #include <sc/priv/ModelLoader.h>
 
@@ -349,10 +350,7 @@ TextPlace TokenizedModel::getHeaderValuePlace(HeaderParam p) const
 TextPlace TokenizedModel::getGroupPlace(Group g, ModelLevel level) const
 {
     const iterator it = getGroup(g, level);
-    if (it.atEnd())
-        return {};
-    const _tl& l = it.line();
-    return {l.line, l.nExpr > 0 ? it.exprToken(0).column : 1u};
+    return it.atEnd() ? TextPlace{} : placeOf(it);
 }
 
 td::String TokenizedModel::getHeaderParamString(HeaderParam p)

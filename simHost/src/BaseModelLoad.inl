@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include <sc/AtSubstitution.h>
+#include <sc/ModelPlaces.h>
 #include <td/String.h>
 #include <td/Variant.h>
 
@@ -75,28 +76,6 @@ void showKeyAt(sc::ILog* pLog, const char* key, const sc::TextPlace& at)
     if (pLog)
         pLog->showKeyAt(key, at.line, at.column, sc::ILog::Error);
 }
-
-sc::TextPlace modelLinePlace(const sc::TokenizedModel& model)
-{
-    return model.getGroupPlace(sc::Group::Model, sc::ModelLevel::Main);
-}
-
-// Where the header wrote a setting; the header's line, or the model's, when it names none.
-sc::TextPlace settingPlace(const sc::TokenizedModel& model, sc::HeaderParam p)
-{
-    const sc::TextPlace value = model.getHeaderValuePlace(p);
-    if (value.isSet())
-        return value;
-    return model.getHeaderPlace().isSet() ? model.getHeaderPlace() : modelLinePlace(model);
-}
-
-// The model line's value of an attribute; the line itself without one.
-sc::TextPlace attribPlace(const sc::TokenizedModel& model, sc::AttribID id)
-{
-    const sc::TokenizedModel::iterator line = model.getGroup(sc::Group::Model, sc::ModelLevel::Main);
-    const sc::_TokV* pValue = line.attrib(id);
-    return pValue ? sc::TextPlace{line.line().line, pValue->column} : modelLinePlace(model);
-}
 } // namespace
 
 template <typename T, typename I, typename S>
@@ -104,7 +83,7 @@ int BaseModel<T, I, S>::headerMaxIter(const sc::TokenizedModel& model, sc::ILog*
 {
     int value = 0;
     int answer = model.getHeaderParamValue(sc::HeaderParam::MaxIter, value);
-    const sc::TextPlace at = settingPlace(model, sc::HeaderParam::MaxIter);
+    const sc::TextPlace at = sc::settingPlace(model, sc::HeaderParam::MaxIter);
     if (answer == 0)
     {
         showTextAt(pLog, simHost::msg::maxIterNotInHeader, at, sc::ILog::Warning);
@@ -140,7 +119,7 @@ double BaseModel<T, I, S>::headerStep(const sc::TokenizedModel& model, bool& too
 template <typename T, typename I, typename S>
 void BaseModel<T, I, S>::warnStepTooSmall(const sc::TokenizedModel& model, sc::ILog* pLog)
 {
-    const sc::TextPlace at = settingPlace(model, sc::HeaderParam::DTime);
+    const sc::TextPlace at = sc::settingPlace(model, sc::HeaderParam::DTime);
     // The ODE solver steps with its own step (or the model's dT); the DAE solver has none.
     const double step = std::is_same_v<I, sc::IDynamic> ? _pSolver->getStepSize() : 0.0;
     if (!std::is_same_v<I, sc::IDynamic>)
@@ -166,7 +145,7 @@ template <typename T, typename I, typename S> bool BaseModel<T, I, S>::configure
     double eps = info.eps > 0 ? info.eps : 1e-6;
     if (info.type == cNoType)
     {
-        showKeyAt(pLog, simHost::msg::undefinedModelType, modelLinePlace(model));
+        showKeyAt(pLog, simHost::msg::undefinedModelType, sc::modelPlace(model, sc::ModelLevel::Main));
         return false;
     }
     int maxIter = info.type == cODE ? 0 : headerMaxIter(model, pLog);
@@ -178,13 +157,14 @@ template <typename T, typename I, typename S> bool BaseModel<T, I, S>::configure
         warnStepTooSmall(model, pLog);
     if (!std::is_same_v<T, std::complex<double>> && info.complex)
     {
-        showTextAt(pLog, simHost::msg::complexInRealSolver, attribPlace(model, sc::AttribID::Domain), sc::ILog::Error);
+        showTextAt(pLog, simHost::msg::complexInRealSolver,
+                   sc::modelAttribPlace(model, sc::AttribID::Domain, sc::ModelLevel::Main), sc::ILog::Error);
         return false;
     }
     _solverUsed = true;
     if (!_pSolver->init(&_naming, model, true))
     {
-        showTextAt(pLog, simHost::msg::cannotInitSolver, modelLinePlace(model), sc::ILog::Error);
+        showTextAt(pLog, simHost::msg::cannotInitSolver, sc::modelPlace(model, sc::ModelLevel::Main), sc::ILog::Error);
         return false;
     }
     _pSolver->setEps(eps);

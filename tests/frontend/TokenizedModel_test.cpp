@@ -1,3 +1,4 @@
+#include <sc/ModelPlaces.h>
 #include <sc/TokenizedModel.h>
 #include <sc/priv/FunctionTable.h>
 
@@ -359,6 +360,40 @@ TEST(TokenizedModel, PlacesOfTheHeaderItsValuesAndTheGroups)
     EXPECT_EQ(at(m.model->getGroupPlace(sc::Group::SubModel, sc::ModelLevel::Sub)), "8:1");
     EXPECT_EQ(at(m.model->getGroupPlace(sc::Group::NLEs, sc::ModelLevel::Sub)), "11:2");
     EXPECT_FALSE(m.model->getGroupPlace(sc::Group::PostProc, sc::ModelLevel::Main).isSet());
+}
+
+// The places reports stand at, with their fallbacks: a setting the header does not name at
+// the header's line, an absent group or attribute at its level's model line, a statement
+// past its group's end at the group's last line.
+TEST(TokenizedModel, PlacesOfWhatReportsStandAtAndTheirFallbacks)
+{
+    LoadedModel m;
+    ASSERT_TRUE(m.fromString("Header:\nmaxIter = 20\nend\n  Model [type = NL, eps = 1e-6]:\nVars:\nx = 1 [out = true]\n"
+                             "SubModel [type = NL]:\nVars:\nu = 0\nNLEs:\nu = 1\nend\nNLEs:\nx = 1\nend\n"))
+        << m.errors();
+    const sc::TokenizedModel& model = *m.model;
+    auto at = [](const sc::TextPlace& p) { return std::to_string(p.line) + ":" + std::to_string(p.column); };
+    EXPECT_EQ(at(sc::settingPlace(model, sc::HeaderParam::MaxIter)), "2:11");
+    EXPECT_EQ(at(sc::settingPlace(model, sc::HeaderParam::EndTime)), "1:1");
+    EXPECT_EQ(at(sc::modelPlace(model, Main)), "4:3");
+    EXPECT_EQ(at(sc::modelPlace(model, Sub)), "7:1");
+    EXPECT_EQ(at(sc::modelAttribPlace(model, sc::AttribID::Eps, Main)), "4:27");
+    EXPECT_EQ(at(sc::modelAttribPlace(model, sc::AttribID::Method, Main)), "4:3");
+    EXPECT_EQ(at(sc::modelAttribPlace(model, sc::AttribID::Type, Sub)), "7:18");
+    EXPECT_EQ(at(sc::groupPlace(model, Group::NLEs, Sub)), "10:1");
+    EXPECT_EQ(at(sc::groupPlace(model, Group::PostProc, Main)), "4:3");
+    EXPECT_EQ(at(sc::groupPlace(model, Group::Params, Sub)), "7:1");
+
+    sc::TokenizedModel::iterator vars = model.getGroup(Group::Vars, Main);
+    ++vars;
+    EXPECT_EQ(at(sc::placeOf(vars)), "6:1");
+    EXPECT_EQ(at(sc::tokenPlace(vars, 2)), "6:5");
+    EXPECT_EQ(at(sc::attribPlace(vars, sc::AttribID::Out)), "6:14");
+    EXPECT_FALSE(sc::attribPlace(vars, sc::AttribID::Conj).isSet());
+    ++vars;
+    ASSERT_TRUE(vars.atEnd());
+    EXPECT_EQ(at(sc::placeOf(vars)), "6:1");
+    EXPECT_FALSE(sc::attribPlace(vars, sc::AttribID::Out).isSet());
 }
 
 TEST(TokenizedModel, TimeParametersOfADynamicModel)

@@ -1,7 +1,14 @@
-// Model objects over a fake solver: the solver configuration from a real model text, the
-// replacement of the solver on every load, the argument guards and the out-vector rules,
-// and the time-stepping face forwarded to the solver.
+// Model objects over a fake solver: the solver configuration from a real model text (and
+// the header settings it reads, against the header table), the replacement of the solver on
+// every load, the argument guards and the out-vector rules, and the time-stepping face
+// forwarded to the solver.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sc/ModelEnums.h>
+#include <sc/SCLib.h>
 
 #include "ModelSupport.h"
 
@@ -88,6 +95,90 @@ TEST(ModelConfiguration, RefusalsStopBeforeTheSolverIsBuilt)
     Fake::s_initAnswer = true;
     EXPECT_EQ(keys(initLog), "Cannot init the solver!|");
     EXPECT_EQ(initLog.countOfType(sc::ILog::Error), 1u);
+}
+
+namespace
+{
+// Who acts on each header setting, by the header table.
+const sc::HeaderActor cHeaderActors[] = {
+#define EQNKIT_HEADER_ACTOR(name, word, kind, value, actor) sc::HeaderActor::actor,
+    EQNKIT_HEADER_PARAMS(EQNKIT_HEADER_ACTOR)
+#undef EQNKIT_HEADER_ACTOR
+};
+
+// A real as the text writes it, exactly.
+std::string realText(double value)
+{
+    char number[40];
+    std::snprintf(number, sizeof(number), "%.17g", value);
+    const std::string text = number;
+    return text.find_first_of(".en") == std::string::npos ? text + ".0" : text;
+}
+
+// A header value as the text writes it: the default of setting i, or one moved off it.
+std::string headerValueText(unsigned i, bool moved)
+{
+    const auto param = static_cast<sc::HeaderParam>(i);
+    const td::Variant& value = sc::HeaderDefaultValues[i];
+    switch (sc::getHeaderParamKind(param))
+    {
+    case sc::Token::Integer: return std::to_string(value.i4Val() + (moved ? 5 : 0));
+    case sc::Token::Real: return realText(value.r8Val() + (moved ? 0.5 : 0.0));
+    case sc::Token::Boolean: return value.boolVal() != moved ? "true" : "false";
+    case sc::Token::String: return moved ? "\"moved.txt\"" : "\"" + std::string(value.strVal().c_str()) + "\"";
+    case sc::Token::EnumWord:
+    {
+        // The words of sc::Report by value.
+        static const char* const cWords[] = {"Solved", "All", "Other"};
+        return cWords[(value.i4Val() + (moved ? 1 : 0)) % 3];
+    }
+    default: ADD_FAILURE() << "a setting of kind " << static_cast<int>(sc::getHeaderParamKind(param)); return "";
+    }
+}
+
+// A header naming every setting at its default, with the setting moved (if any) off it.
+std::string headerWith(unsigned moved)
+{
+    std::string header;
+    for (unsigned i = 0; i < sc::idx(sc::HeaderParam::NA); ++i)
+        header += std::string(sc::getHeaderParamName(static_cast<sc::HeaderParam>(i))) + " = " +
+                  headerValueText(i, i == moved) + "\n";
+    return header;
+}
+
+// What a load of a real NL model hands its solver, and what it says.
+std::string whatTheSolverIsGiven(const std::string& header)
+{
+    RecordingLog log;
+    auto model = makeFakeModel<RealStatic>(&log);
+    if (!model->initFromString(td::String(modelText(header, "type = NL"))))
+        return "not loaded: " + keys(log);
+    const Fake& solver = *Fake::s_last;
+    return "maxIter " + std::to_string(solver.maxIter) + ", eps " + realText(solver.eps) + ", step " +
+           realText(solver.stepSize) + ", maxReps " + std::to_string(solver.maxReps) + ", messages " + keys(log);
+}
+} // namespace
+
+// The table's column of who acts on a setting against the load: a setting moved off its
+// default changes what the solver is given (or what the load says) exactly when its row
+// says that the model library acts on it.
+TEST(ModelConfiguration, ExactlyTheHeaderSettingsTheTableGivesTheModelLibraryChangeTheSolver)
+{
+    const unsigned nSettings = sc::idx(sc::HeaderParam::NA);
+    const std::string atDefaults = whatTheSolverIsGiven(headerWith(nSettings));
+    // Every default written out loads without a word.
+    EXPECT_TRUE(atDefaults.ends_with(", messages ")) << atDefaults;
+    for (unsigned i = 0; i < nSettings; ++i)
+    {
+        const char* const name = sc::getHeaderParamName(static_cast<sc::HeaderParam>(i));
+        SCOPED_TRACE(std::string(name) + " = " + headerValueText(i, true));
+        const std::string moved = whatTheSolverIsGiven(headerWith(i));
+        EXPECT_EQ(moved.find("not loaded"), std::string::npos) << moved;
+        if (cHeaderActors[i] == sc::HeaderActor::ModelLibrary)
+            EXPECT_NE(moved, atDefaults) << name << " is said to be acted on by the model library";
+        else
+            EXPECT_EQ(moved, atDefaults) << name << " is said to be acted on by nobody";
+    }
 }
 
 TEST(ModelLoading, EveryLoadStartsFromAFreshSolverAndAFailedOneLeavesAnEmptyModel)

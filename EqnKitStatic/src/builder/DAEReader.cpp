@@ -76,7 +76,7 @@ template <typename T> bool DAEReader<T>::initDAE(const sc::Naming& naming, const
 template <typename T> void DAEReader<T>::initIntegrationMethod(const sc::TokenizedModel& model, sc::ModelLevel level)
 {
     const bool main = level == sc::ModelLevel::Main;
-    const Iterator line = model.getGroup(main ? Group::Model : Group::SubModel, level);
+    const Iterator line = modelLine(model, level);
     const td::PoolString* pWord = line.findAttrib(sc::AttribID::Method);
     if (!pWord)
         return;
@@ -91,8 +91,7 @@ template <typename T> void DAEReader<T>::initIntegrationMethod(const sc::Tokeniz
     else if (std::strcmp(w, "Euler") == 0)
         method = 0;
     else
-        _s.lineWarning(main ? msg::scWrongDAEMethod : msg::scWrongDAEMethodSM,
-                       Place{line.line().line, line.attrib(sc::AttribID::Method)->column});
+        _s.lineWarning(main ? msg::scWrongDAEMethod : msg::scWrongDAEMethodSM, attribPlace(line, sc::AttribID::Method));
 }
 
 template <typename T> void DAEReader<T>::warnOfODEType(const sc::TokenizedModel& model, sc::ModelLevel level)
@@ -103,10 +102,8 @@ template <typename T> void DAEReader<T>::warnOfODEType(const sc::TokenizedModel&
     // By the method byte, the word that selects it.
     static const char* const cMethodNames[] = {"Euler", "Trapez", "RK4", "RK6"};
     const td::BYTE method = _s.data().results.IntegrationMethod;
-    const Iterator line = model.getGroup(level == sc::ModelLevel::Main ? Group::Model : Group::SubModel, level);
-    const sc::_TokV* pType = line.attrib(sc::AttribID::Type);
-    const Place at = pType ? Place{line.line().line, pType->column} : modelPlace(model, level);
-    _s.lineWarning(msg::scODEModelByDAEMethod, at, method < 4 ? cMethodNames[method] : "?");
+    _s.lineWarning(msg::scODEModelByDAEMethod, modelAttribPlace(model, sc::AttribID::Type, level),
+                   method < 4 ? cMethodNames[method] : "?");
 }
 
 template <typename T> bool DAEReader<T>::readODEStates(const sc::TokenizedModel& model, sc::ModelLevel level)

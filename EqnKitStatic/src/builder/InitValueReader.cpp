@@ -104,7 +104,7 @@ bool InitValueReader<T>::setDeclarationValue(const Iterator& it, DeferredList& d
     if (l.nExpr == 0)
         return _s.lineError(msg::scAssignWith0Tokens, it);
     if (l.nExpr == 2)
-        return _s.lineError(msg::scAssignWith2Tokens, Place{l.line, it.exprToken(1).column});
+        return _s.lineError(msg::scAssignWith2Tokens, tokenPlace(it, 1));
     const sc::ExprTokens& tokens = *it.pExprTokens;
     const sc::_TokV& name = tokens[l.firstExpr];
     const bool isParam = label == sc::UserLabel::Param;
@@ -122,7 +122,7 @@ bool InitValueReader<T>::setDeclarationValue(const Iterator& it, DeferredList& d
     if (l.nExpr == 1)
         return true;
     if (tokens[l.firstExpr + 1].kind != F::Assign)
-        return _s.lineError(msg::scMisingEqInAssign, Place{l.line, tokens[l.firstExpr + 1].column});
+        return _s.lineError(msg::scMisingEqInAssign, tokenPlace(it, 1));
 
     T value(0);
     const sc::_TokV& third = tokens[l.firstExpr + 2];
@@ -138,7 +138,7 @@ bool InitValueReader<T>::setDeclarationValue(const Iterator& it, DeferredList& d
     {
         const sc::_TokV& t = tokens[l.firstExpr + i];
         if (isUnresolved(t))
-            return _s.lineError(msg::scInitValErr, Place{l.line, t.column});
+            return _s.lineError(msg::scInitValErr, tokenPlace(it, i));
         readsSymbols = readsSymbols || t.kind == F::Var || t.kind == F::Param;
     }
     if (readsSymbols)

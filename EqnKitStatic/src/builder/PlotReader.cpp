@@ -16,13 +16,6 @@ using Iterator = sc::TokenizedModel::iterator;
 
 constexpr int word(R id) { return static_cast<int>(sc::idx(id)); }
 
-// Column of the line's first token; 1 for an empty line.
-td::UINT4 firstColumn(const Iterator& it)
-{
-    const sc::_tl& l = it.line();
-    return l.nExpr > 0 ? (*it.pExprTokens)[l.firstExpr].column : 1;
-}
-
 // A copy of a text attribute; empty when absent.
 td::String text(const Iterator& it, sc::AttribID id)
 {
@@ -94,17 +87,15 @@ template <typename T> void readHeader(const Iterator& it, FigureDefinition<T>& d
 }
 
 // The first pass over a block's items from it to its end line: the block must close, with
-// at most one @cond and one @x. The key of the first fault, or null, at the line and column
-// of the last line read.
-const char* countItems(Iterator& it, ItemCounts& counts, td::UINT4& line, td::UINT4& column)
+// at most one @cond and one @x. The key of the first fault, or null, at the last line read.
+const char* countItems(Iterator& it, ItemCounts& counts, Place& last)
 {
     bool hasCondition = false, hasX = false;
     for (;; ++it)
     {
         if (it.atEnd())
             return msg::scPlotPremEnd;
-        line = it.line().line;
-        column = firstColumn(it);
+        last = placeOf(it);
         const int item = reservedWord(it);
         if (item == word(R::End))
             return nullptr;
@@ -157,36 +148,34 @@ template <typename T>
 bool PlotReader<T>::buildPlots(const sc::TokenizedModel& model, Iterator& it, td::UINT2& legendCount)
 {
     legendCount = 0;
-    const td::UINT4 headLine = it.line().line;
+    const Place headPlace = placeOf(it);
     const int head = reservedWord(it);
     if (head < 0)
-        return _s.lineError(msg::scWrongPlotToken, Place{headLine, firstColumn(it)});
-    const td::UINT4 headColumn = firstColumn(it);
+        return _s.lineError(msg::scWrongPlotToken, headPlace);
     if (head != word(R::LinePlot))
-        return _s.lineError(msg::scWrongPlotTokenRKW, Place{headLine, headColumn});
+        return _s.lineError(msg::scWrongPlotTokenRKW, headPlace);
 
     FigureDefinition<T> def;
     readHeader(it, def);
     if (!(def.xMin < def.xMax))
-        _s.lineWarning(msg::scWrongPlotXBounds, Place{headLine, headColumn});
+        _s.lineWarning(msg::scWrongPlotXBounds, headPlace);
     if (!(def.yMin < def.yMax))
-        _s.lineWarning(msg::scWrongPlotYBounds, Place{headLine, headColumn});
+        _s.lineWarning(msg::scWrongPlotYBounds, headPlace);
 
     ++it;
     if (!it.atEnd() && reservedWord(it) == word(R::End))
     {
-        _s.lineWarning(msg::scEmptyPlot, Place{it.line().line, firstColumn(it)});
+        _s.lineWarning(msg::scEmptyPlot, placeOf(it));
         return true;
     }
     const Iterator first = it;
     ItemCounts counts;
-    td::UINT4 lastLine = headLine;
-    td::UINT4 lastColumn = headColumn;
-    if (const char* key = countItems(it, counts, lastLine, lastColumn))
-        return _s.lineError(key, Place{lastLine, lastColumn});
+    Place last = headPlace;
+    if (const char* key = countItems(it, counts, last))
+        return _s.lineError(key, last);
     if (counts.y == 0)
     {
-        _s.lineWarning(msg::scPlotNoYAxis, Place{headLine, headColumn});
+        _s.lineWarning(msg::scPlotNoYAxis, headPlace);
         return true;
     }
 
@@ -257,7 +246,7 @@ bool PlotReader<T>::buildPlotItems(const sc::TokenizedModel& model, Iterator lin
             legends += h && band.legend;
         }
         else
-            return _s.lineError(msg::scWrongPlotAttrib, Place{line.line().line, firstColumn(line)});
+            return _s.lineError(msg::scWrongPlotAttrib, placeOf(line));
     }
     def.legendCount = legends;
     return true;
@@ -269,7 +258,7 @@ template <typename T> bool PlotReader<T>::compilePlotItem(const Iterator& it, co
     Iterator line = it;
     if (StatementReader<T>(_s, _used).buildStatements(line, model, out, sc::Group::Plots) != StatementResult::Failed)
         return true;
-    return _s.lineError(keyOnFailure, Place{it.line().line, firstColumn(it)});
+    return _s.lineError(keyOnFailure, placeOf(it));
 }
 
 template <typename T> void PlotReader<T>::readPlotItem(const Iterator& it, PlotItemStyle& style, td::BYTE range)

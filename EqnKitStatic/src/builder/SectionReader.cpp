@@ -96,8 +96,8 @@ template <typename T> bool SectionReader<T>::createSubModels(const sc::Naming& n
     const td::INT4 nSubParams = static_cast<td::INT4>(naming.getNumberOfParams(sub));
     const td::INT4 iT = model.getIndexOfTimeParam(sub), iDT = model.getIndexOfDeltaTimeParam(sub);
     // At the sub-model's type.
-    const sc::_TokV* pTypeToken = line.attrib(sc::AttribID::Type);
-    const Place typePlace = pTypeToken ? Place{line.line().line, pTypeToken->column} : placeOf(line);
+    const Place typeValue = attribPlace(line, sc::AttribID::Type);
+    const Place typePlace = typeValue.isSet() ? typeValue : placeOf(line);
     if (dynamic && (iT < 0 || iDT < 0 || iT >= nSubParams || iDT >= nSubParams))
         return _s.lineError(msg::scCannotCreateSolver, typePlace);
 

@@ -92,8 +92,7 @@ template <typename T> bool StatementReader<T>::readSignal(const Iterator& it, sc
     const td::PoolString* pWord = it.findAttrib(sc::AttribID::Signal);
     signal = pWord ? sl::getSignalCode(pWord->c_str()) : cNoSignal;
     // At the signal's value.
-    return signal != cNoSignal ||
-           _s.lineError(keyOnUnknown, Place{it.line().line, it.attrib(sc::AttribID::Signal)->column});
+    return signal != cNoSignal || _s.lineError(keyOnUnknown, attribPlace(it, sc::AttribID::Signal));
 }
 
 namespace
@@ -239,13 +238,12 @@ template <typename T>
 bool StatementReader<T>::checkComplexAssignmentPart(const Iterator& it,
                                                     td::BYTE& part) requires ValueTraits<T>::isComplex
 {
-    const sc::_tl& l = it.line();
     if (it.exprToken(1).kind != F::Dot)
-        return _s.lineError(msg::scMissingDotInAssignment, Place{l.line, it.exprToken(1).column});
+        return _s.lineError(msg::scMissingDotInAssignment, tokenPlace(it, 1));
     const sc::_TokV& word = it.exprToken(2);
     const td::UINT4 id = word.kind == F::Function ? word.code + static_cast<td::UINT4>(TokenCodes::cFirstFunction) : 0;
     if (id != TokenCodes::REAL && id != TokenCodes::IMAG)
-        return _s.lineError(msg::scNoImagRealPartInAssignment, Place{l.line, word.column});
+        return _s.lineError(msg::scNoImagRealPartInAssignment, tokenPlace(it, 2));
     part = id == TokenCodes::REAL ? 1 : 2;
     return true;
 }
@@ -266,7 +264,7 @@ StatementResult StatementReader<T>::buildAssignment(Iterator& it, Evaluator<T>* 
     }
     const bool plots = group == sc::Group::Plots;
     // The operator, where there is one, is where a wrong or incomplete assignment stands.
-    const Place opPlace = op == 0 || op == '#' ? placeOf(it) : Place{l.line, it.exprToken(opIndex).column};
+    const Place opPlace = op == 0 || op == '#' ? placeOf(it) : tokenPlace(it, opIndex);
     if (op == 0 || (plots && op != '<' && op != 'r') || (!plots && op == 'r'))
         return failAt(msg::scWrongAssignmentType, opPlace);
     if (op == '#')
@@ -298,13 +296,12 @@ td::INT4 StatementReader<T>::readTarget(const Iterator& it, td::UINT4 opIndex, t
 {
     // The line's first token, of this model or of the parent.
     SolverData<T>& d = _s.data();
-    const sc::_tl& l = it.line();
     const sc::_TokV& target = it.exprToken(0);
     const bool parent = target.extra == 1;
     isParent = parent ? 1 : 0;
     ISolverServices<T>* pParent = d.pSolver ? d.pSolver->getParentSolver() : nullptr;
     if (parent && !pParent)
-        return failAt(msg::scNoParentSolver, Place{l.line, target.column}), -1;
+        return failAt(msg::scNoParentSolver, tokenPlace(it, 0)), -1;
     const td::UINT4 nOwnVars = parent ? pParent->getNumberOfVariables() : _s.getNumVariables();
     const td::UINT4 nSymbols = parent ? nOwnVars + pParent->getNumberOfParameters() : _s.symbolCount();
     td::INT4 index = -1;
@@ -320,7 +317,7 @@ td::INT4 StatementReader<T>::readTarget(const Iterator& it, td::UINT4 opIndex, t
     if (index < 0)
     {
         d.currentSection = 0;
-        failAt(msg::scUnknownSymbol, Place{l.line, target.column});
+        failAt(msg::scUnknownSymbol, tokenPlace(it, 0));
     }
     return index;
 }

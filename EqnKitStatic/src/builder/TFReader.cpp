@@ -49,7 +49,7 @@ bool TFReader<T>::buildTransferFunctions(const sc::TokenizedModel& model, sc::Mo
             break;
         const td::UINT4 y = static_cast<td::UINT4>(tfs[i].tf.output);
         if (isOutput[y])
-            ok = _s.lineError(msg::scTFOutputTaken, Place{it.line().line, it.exprToken(0).column});
+            ok = _s.lineError(msg::scTFOutputTaken, tokenPlace(it, 0));
         isOutput[y] = 1;
     }
     // The limit records of this reading are made again with the statements' rows.
@@ -82,14 +82,14 @@ template <typename T> bool TFReader<T>::readTransferFunction(const Iterator& it,
     if (l.nExpr < 7)
         return _s.lineError(msg::scTFsWrongFormat, shortFormPlace(it));
     if (it.exprToken(1).kind != F::Div)
-        return _s.lineError(msg::scTFsNoDiv1Operator, Place{l.line, it.exprToken(1).column});
+        return _s.lineError(msg::scTFsNoDiv1Operator, tokenPlace(it, 1));
     if (it.exprToken(3).kind != F::Assign)
-        return _s.lineError(msg::scTFsNoAssignOperator, Place{l.line, it.exprToken(3).column});
+        return _s.lineError(msg::scTFsNoAssignOperator, tokenPlace(it, 3));
 
     // Only the orders and forms of f(s) count here; the rows are made from it again after
     // the declarations, when its symbols have their final indices. Its problems stand at
     // its first token.
-    const Place fs{l.line, it.exprToken(cFirstFnToken).column};
+    const Place fs = tokenPlace(it, cFirstFnToken);
     _used.collect(false);
     _s.parser.clearTokens();
     td::BYTE kind = 0;
@@ -110,11 +110,11 @@ template <typename T> bool TFReader<T>::readTransferFunction(const Iterator& it,
 
     const sc::_TokV& y = it.exprToken(0);
     if (!isOwnSymbol(y, F::Var))
-        return _s.lineError(isSymbolToken(y) ? msg::scTFYNotVariable : msg::scWrongYInTF, Place{l.line, y.column});
+        return _s.lineError(isSymbolToken(y) ? msg::scTFYNotVariable : msg::scWrongYInTF, tokenPlace(it, 0));
     const sc::_TokV& u = it.exprToken(2);
     const bool inputIsVar = isOwnSymbol(u, F::Var);
     if (!inputIsVar && !isOwnSymbol(u, F::Param))
-        return _s.lineError(isSymbolToken(u) ? msg::scTFUNotVarNorParam : msg::scWrongUInTF, Place{l.line, u.column});
+        return _s.lineError(isSymbolToken(u) ? msg::scTFUNotVarNorParam : msg::scWrongUInTF, tokenPlace(it, 2));
     out.tf.output = y.code;
     out.tf.input = u.code;
     out.inputIsParam = !inputIsVar;

@@ -129,7 +129,7 @@ template <typename T> double TextBuilder<T>::measurementWeight(const Iterator& i
                          ? _s.measurementWeight(&number, -1, warning)
                          : _s.measurementWeight(nullptr, weightSymbol(it, *p), warning);
     if (warning)
-        _s.lineWarning(warning, Place{it.line().line, p->column});
+        _s.lineWarning(warning, attribPlace(it, sc::AttribID::W));
     return w;
 }
 
