@@ -301,29 +301,30 @@ TEST(XmlDocuments, GeneratedNamesAreNotAliased)
         const char* method;
         std::string body;
         const char* name;
+        const char* entries;
     } cases[] = {
         {"RK4",
          "<Vars><Var name=\"x#k1\"/><Var name=\"x\"/><Var name=\"v\"/></Vars>"
          "<ODEqs><Eq fx=\"x' = -x\"/></ODEqs><NLEqs><Eq fx=\"v = 1\"/></NLEqs>",
-         "x#k1"},
+         "x#k1", "(3,Vars):Generated symbol name x#k1 is already declared!"},
         {"Euler",
          "<Vars><Var name=\"x\"/></Vars><Params><Param name=\"x@_\"/></Params>"
          "<ODEqs><Eq fx=\"x' = -x\"/></ODEqs>",
-         "x@_"},
+         "x@_", "(2,Params):Generated symbol name x@_ is already declared!"},
         {"Euler",
          "<Vars><Var name=\"y\"/><Var name=\"u\"/><Var name=\"y'x1\"/></Vars>"
          "<TFs><Eq fx=\"y/u = 1/(s+1)\"/></TFs><NLEqs><Eq fx=\"u = 1\"/></NLEqs>",
-         "y'x1"},
+         "y'x1", "(3,Vars):Generated symbol name y'x1 is already declared!"},
         {"Euler",
          "<Vars><Var name=\"y\"/><Var name=\"u\"/></Vars><Params><Param name=\"y#div\"/></Params>"
          "<TFs><Eq fx=\"y/u = (s^2+1)/(s+2)\"/></TFs><NLEqs><Eq fx=\"u = 1\"/></NLEqs>",
-         "y#div"},
+         "y#div", "(3,Params):Parameter declared twice: y#div\n(3,Params):Par#: 0"},
     };
     for (const auto& c : cases)
     {
         XmlBuild<double> b;
         EXPECT_FALSE(b.dae(doc(std::string("type=\"DAE\" method=\"") + c.method + "\"", c.body))) << c.name;
-        EXPECT_NE(b.errors().find(c.name), std::string::npos) << b.errors();
+        EXPECT_EQ(b.errors(), c.entries) << c.name;
         int named = 0;
         for (td::UINT4 i = 0; i < b.solver.stores.symbols.getNumberOfNames(); ++i)
             named += std::string(b.solver.stores.symbols.nameAt(i)->c_str()) == c.name;

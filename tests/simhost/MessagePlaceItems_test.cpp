@@ -422,6 +422,26 @@ TYPED_TEST(MessagePlaceItems, FollowUpsStandAtTheGroupAndTheModel)
          nl("Vars:\nx = 1\nParams:\np = 1\nNLEs:\nx = 1\nPostProc:\nswitch\nend\n"),
          {"@SC.SwitchWoCases @13:1", "@SC.ErrInPostProc @12:1"},
          nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nif x >\nx = 1\nelse\nx = 2\nend\n"),
+         {"@ET.OperatorWoOprnd @9:6", "@SC.CannotMakeIFExpression @9:1", "@CS.NLEsError @9:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 1\nNLEs:\nx = 1\nPostProc:\nif x > 0\np = 1\nelse\nend\n"),
+         {"@SC.NoExprInElse @15:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nStats:\nst\nNLEs:\nx = 1\nPostProc:\nst << x +\n"),
+         {"@ET.OperatorWoOprnd @13:9", "@CS.StatsCannotMakeExpressionTree @13:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
+        // A case whose equation has no derivative: its switch's Jacobian fails.
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nswitch\ncase x > 0 -> x = round(x, 1)\ndefault -> x = 1\nend\n"),
+         {"@ET.CantDiff @10:19", "@ET.CaseDiffError @9:1", "@ET.ErrDiffSwitch @9:1", "@SC.SymbolicJacobian @9:1",
+          "@CS.NLEsError @9:1"},
+         nlEnd},
+        // A model without variables, at the model line.
+        {Kind::NLE, nl("Params:\np = 1\nNLEs:\np = 1\n"), {"@SC.NoVarsDeclared @5:1"}, nlEnd},
     };
     for (const auto& c : cases)
     {
