@@ -267,6 +267,11 @@ TEST(XmlDocuments, DynamicEquationRefusals)
          "State variable already used!"},
         {"DAE", "type=\"DAE\" method=\"RK4\"", xv + "<ODEqs><Eq fx=\"q' = v\"/><Eq fx=\"x' = -x\"/></ODEqs>",
          "(3,ODEqs):Undeclared state variable:q, found in ODE equation:q' = v\n(3,ODEqs):Eq#: 0"},
+        // A DAE equation without a derivative.
+        {"DAE", "type=\"DAE\" method=\"Euler\"",
+         xv + "<ODEqs><Eq fx=\"x' = -x + (x &gt; 1)\"/></ODEqs><NLEqs><Eq fx=\"v = 1\"/></NLEqs>",
+         "(3,ODEqs):Differentiation is not defined for operator '>'\n(3,ODEqs):Cannot create Jacobian entry for ODE "
+         "equation: x' = -x + (x > 1)\n(3,ODEqs):Eq#: 0"},
         // Transfer functions.
         {"DAE", "", xv + "<TFs><Eq fx=\"x = v/(s+1)\"/></TFs><NLEqs><Eq fx=\"v = 1\"/></NLEqs>",
          "(3,TFs):Missing division sign '/' in left part of TF Equation! TF must be in form y/=f(s)\n(3,TFs):Eq#: 0"},
@@ -704,6 +709,8 @@ TEST(XmlDocuments, ProcessingAndLimitRefusals)
         // A leading minus stands where it is written.
         {"<PostProc><Eq fx=\"p = -x +\"/></PostProc>",
          "(3,PostProc):Cannot make expression for assignment part: -x + (@ET.OperatorWoOprnd at position 4)"},
+        {"<PostProc><Eq fx=\"p = (x\"/></PostProc>",
+         "(3,PostProc):Brackets mismatch\n(3,PostProc):Error in assignment part: (x\n(3,PostProc):Eq#: 0"},
         {"<PostProc><Eq w=\"1\"/></PostProc>",
          "Empty Equation (missing fx and cond)! Assignment equation requires either fx or cond attribute!"},
         {"<PostProc><Eq fx=\"zz &lt;&lt; x\"/></PostProc>",
