@@ -80,6 +80,7 @@ def unescape(body):
 
 
 RAW_OPENING = re.compile(r'R"([^()\\\s]{0,16})\(')
+LITERAL_PREFIXES = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"}
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 
 
@@ -125,42 +126,40 @@ class CppSource:
                 i = end
                 continue
             word = IDENTIFIER.match(text, i)
+            if word and word.end() < n and text[word.end()] in "\"'" and word.group(0) in LITERAL_PREFIXES:
+                if word.group(0).endswith("R"):
+                    end = self._raw(text, word.end() - 1, line, joinable)
+                    line += text.count("\n", i, end)
+                    i, joinable = end, True
+                else:
+                    i, joinable = self._quoted(text, word.end(), line, joinable)
+                continue
             if word:
-                name = word.group(0)
-                after = word.end()
-                if after < n and text[after] in "\"'" and name in ("L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"):
-                    raw = name.endswith("R")
-                    i = after - 1 if raw else after
-                    if raw:
-                        i = self._raw(text, i, line, joinable)
-                        line += text.count("\n", after, i)
-                        joinable = True
-                    continue
                 qualified = re.search(r"\bmsg\s*::\s*$", text[max(0, i - 16) : i]) is not None
-                self.identifiers.append((line, name, qualified))
-                joinable = False
-                i = after
+                self.identifiers.append((line, word.group(0), qualified))
+                i, joinable = word.end(), False
                 continue
-            if c == '"':
-                end = i + 1
-                while end < n and text[end] != '"' and text[end] != "\n":
-                    end += 2 if text[end] == "\\" else 1
-                self._add(line, unescape(text[i + 1 : end]), joinable)
-                joinable = True
-                i = end + 1
-                continue
-            if c == "'":
-                if i > 0 and text[i - 1].isalnum():  # a digit separator
-                    i += 1
-                    continue
-                end = i + 1
-                while end < n and text[end] != "'" and text[end] != "\n":
-                    end += 2 if text[end] == "\\" else 1
-                i = end + 1
+            if c.isdigit():  # a number, whose digit separators are no quotes
+                i = re.compile(r"[\w.']*").match(text, i).end()
                 joinable = False
+                continue
+            if c in "\"'":
+                i, joinable = self._quoted(text, i, line, joinable)
                 continue
             joinable = False
             i += 1
+
+    def _quoted(self, text, i, line, joinable):
+        """Reads the string or character literal whose quote stands at i: the index after it
+        and whether a string literal after it joins this one."""
+        quote = text[i]
+        end = i + 1
+        while end < len(text) and text[end] != quote and text[end] != "\n":
+            end += 2 if text[end] == "\\" else 1
+        if quote != '"':
+            return end + 1, False
+        self._add(line, unescape(text[i + 1 : end]), joinable)
+        return end + 1, True
 
     def _raw(self, text, i, line, joinable):
         """Reads the raw literal whose R starts at i; the index after it."""
@@ -236,12 +235,10 @@ def read_table(root):
     start = text.find("#define " + TABLE_MACRO + "(")
     if start < 0:
         sys.exit(f"{TABLE}: no {TABLE_MACRO} table")
-    end = start
-    while True:
-        end = text.find("\n", end + 1)
-        if end < 0 or not text[:end].rstrip().endswith("\\"):
-            break
-    body = text[start : len(text) if end < 0 else end]
+    # The macro runs to its first line that does not end in a backslash.
+    lines = text[start:].split("\n")
+    length = next((k + 1 for k, l in enumerate(lines) if not l.rstrip().endswith("\\")), len(lines))
+    body = "\n".join(lines[:length])
     first_line = text.count("\n", 0, start) + 1
     blanked = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), body, flags=re.S)
     rows = []
@@ -250,6 +247,9 @@ def read_table(root):
         pieces = re.findall(r'"((?:[^"\\\n]|\\.)*)"', match.group(3))
         line = first_line + blanked.count("\n", 0, match.start())
         rows.append((line, match.group(1), match.group(2), unescape("".join(pieces))))
+    # Every X( of the table a row: a row the check cannot read would pass unchecked.
+    if len(re.findall(r"\bX\(", blanked)) != len(rows):
+        sys.exit(f"{TABLE}: a row of {TABLE_MACRO} that the check cannot read")
     return rows
 
 
