@@ -440,6 +440,10 @@ TYPED_TEST(MessagePlaceItems, FollowUpsStandAtTheGroupAndTheModel)
          {"@ET.CantDiff @10:19", "@ET.CaseDiffError @9:1", "@ET.ErrDiffSwitch @9:1", "@SC.SymbolicJacobian @9:1",
           "@CS.NLEsError @9:1"},
          nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 1\nNLEs:\nx = 1\nPostProc:\nif x > 0\np = 1\ndefault\np = 2\nend\n"),
+         {"@SC.ElseExpected @15:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
         // A model without variables, at the model line.
         {Kind::NLE, nl("Params:\np = 1\nNLEs:\np = 1\n"), {"@SC.NoVarsDeclared @5:1"}, nlEnd},
     };
