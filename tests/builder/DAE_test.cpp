@@ -223,6 +223,11 @@ TEST(DAEBuild, StatementKeys)
         EXPECT_EQ(b.keysAt(line, atLine), c.keys) << c.tf << " | " << c.ode;
         EXPECT_TRUE(atLine) << c.tf << " | " << c.ode << "\n" << b.keys();
     }
+    // A row that cannot be discretized names its variable in the error log, after its place.
+    DaeBuild<double> b;
+    EXPECT_FALSE(b.run("Trapez", declarations + "y / u = 1/(s+1)\nODEs:\nx' = -x + round(x, t)\nNLEs:\nu = 1\n"));
+    EXPECT_EQ(std::string(b.stores().errorLog.toString().c_str()),
+              "(14,ODEqs):Eq#: 2 The equation of x cannot be discretized.");
 }
 
 // Whole-model refusals, the mended faults among them: a second ODE of a state, and a name

@@ -41,19 +41,15 @@ template <typename T> struct TextBuild : test::Build<T>
         default: return this->builder.initNR(naming, model, this->data, ModelLevel::Main);
         }
     }
-    // The first key with its position.
-    std::string first() const
-    {
-        const std::string keys = this->keys();
-        return keys.substr(0, keys.find('\n'));
-    }
     cnt::SafeFullVector<td::INT4> odeList;
 };
 
-std::string doubleAt(td::UINT4 textLine, td::UINT4 col)
+// A key at its line and column, as the builder's keys() lists it.
+std::string at(const char* key, td::UINT4 textLine, td::UINT4 col)
 {
-    return std::string(msg::scDoubleEq) + " @" + std::to_string(textLine) + ":" + std::to_string(col);
+    return std::string(key) + " @" + std::to_string(textLine) + ":" + std::to_string(col) + "\n";
 }
+std::string doubleAt(td::UINT4 textLine, td::UINT4 col) { return at(msg::scDoubleEq, textLine, col); }
 
 template <typename T> class SecondAssignment : public ::testing::Test
 {
@@ -71,39 +67,44 @@ TYPED_TEST(SecondAssignment, AModelTextRefusesASecondAssignmentOperatorAtItsColu
         return "Model [type = NL" + domain +
                "]:\nVars:\nx = 0\ny = 0\nParams:\np = 0\nq = 5\nStats:\nst\nNLEs:\nx = 1\ny = 2\n" + group + "end\n";
     };
+    // The refusal, then what fails with it: the statement of its kind and the group, each
+    // at its own place.
     const struct Case
     {
         Entry entry;
         std::string body;
         std::string first;
+        std::string then;
     } cases[] = {
-        {Entry::NR, nl("PostProc:\np = q = 1\n"), doubleAt(17, 7)},
-        {Entry::NR, nl("PostProc:\np += q = 1\n"), doubleAt(17, 8)},
-        {Entry::NR, nl("PostProc:\np = q -= 1\n"), doubleAt(17, 7)},
-        {Entry::NR, nl("PreProc:\nst << x = 1\n"), doubleAt(17, 9)},
-        {Entry::NR, nl("PostProc:\nif x > 0\n  p = q = 1\nend\n"), doubleAt(18, 9)},
-        {Entry::NR, nl("Limits:\ngroup\np = q = 1\nend\n"), doubleAt(18, 7)},
+        {Entry::NR, nl("PostProc:\np = q = 1\n"), doubleAt(17, 7), at(msg::scErrInPostProc, 16, 1)},
+        {Entry::NR, nl("PostProc:\np += q = 1\n"), doubleAt(17, 8), at(msg::scErrInPostProc, 16, 1)},
+        {Entry::NR, nl("PostProc:\np = q -= 1\n"), doubleAt(17, 7), at(msg::scErrInPostProc, 16, 1)},
+        {Entry::NR, nl("PreProc:\nst << x = 1\n"), doubleAt(17, 9),
+         at(msg::csStatsCannotCreateExpr, 17, 1) + at(msg::scErrInPreProc, 16, 1)},
+        {Entry::NR, nl("PostProc:\nif x > 0\n  p = q = 1\nend\n"), doubleAt(18, 9), at(msg::scErrInPostProc, 16, 1)},
+        {Entry::NR, nl("Limits:\ngroup\np = q = 1\nend\n"), doubleAt(18, 7),
+         at(msg::scErrorInLimits1, 18, 1) + at(msg::scErrInLimits, 16, 1)},
         // A start value is the right side of an assignment too.
         {Entry::NR, "Model [type = NL" + domain + "]:\nVars:\nx = 0\ny = x = 1\nNLEs:\nx = 1\ny = 1\nend\n",
-         doubleAt(7, 7)},
+         doubleAt(7, 7), ""},
         // An equation has one equation sign.
         {Entry::NR, "Model [type = NL" + domain + "]:\nVars:\nx = 0\ny = 0\nNLEs:\nx = y = 1\ny = 1\nend\n",
-         doubleAt(9, 7)},
+         doubleAt(9, 7), at(msg::csNLEsError, 9, 1)},
         {Entry::NR, "Model [type = NL" + domain + "]:\nVars:\nx = 0\ny = 0\nNLEs:\ny = 1\nx = y += 1\nend\n",
-         doubleAt(10, 7)},
+         doubleAt(10, 7), at(msg::csNLEsError, 10, 1)},
         {Entry::ODE, "Model [type = ODE" + domain + "]:\nVars:\nx = 0\nParams:\ny = 1\nODEs:\nx' = y = 1\nend\n",
-         doubleAt(10, 8)},
+         doubleAt(10, 8), at(msg::scWrongODEExp, 10, 1) + at(msg::scDAEEqError, 10, 1)},
         {Entry::DAE, "Model [type = DAE" + domain + "]:\nVars:\nx = 0\nParams:\ny = 1\nODEs:\nx' = x - y = 1\nend\n",
-         doubleAt(10, 12)},
+         doubleAt(10, 12), at(msg::scWrongODEExp, 10, 1) + at(msg::scDAEEqError, 10, 1)},
         {Entry::DAE,
          "Model [type = DAE" + domain + "]:\nVars:\ny = 0\nParams:\nu = 1\nTFs:\ny / u = 1/(s + 1) = 2\nend\n",
-         doubleAt(10, 19)},
+         doubleAt(10, 19), at(msg::scTFsWrongTokens, 10, 9)},
     };
     for (const Case& c : cases)
     {
         TextBuild<TypeParam> b;
         EXPECT_FALSE(b.run(c.entry, c.body)) << c.body;
-        EXPECT_EQ(b.first(), c.first) << c.body << b.keys();
+        EXPECT_EQ(b.keys(), c.first + c.then) << c.body;
     }
 
     // One operator assigns; comparisons after it are no second one.
@@ -127,24 +128,30 @@ TYPED_TEST(SecondAssignment, AModelTextRefusesAnAssignmentOperatorInAConditionAt
     auto equations = [&domain](const std::string& eqs) {
         return "Model [type = NL" + domain + "]:\nVars:\nx = 0\ny = 0\nNLEs:\n" + eqs + "y = 1\nend\n";
     };
+    // The refusal, then what fails with it.
+    const std::string postProc = at(msg::scErrInPostProc, 16, 1);
     const struct Case
     {
         std::string body;
         std::string first;
+        std::string then;
     } cases[] = {
-        {nl("PostProc:\nif x = 1\n    p = 1\nend\n"), doubleAt(17, 6)},
-        {nl("PostProc:\nif x += 1\n    p = 1\nend\n"), doubleAt(17, 6)},
-        {nl("PostProc:\nif x > 0\n    p = 1\nelse\n    if y = 2\n        p = 2\n    end\nend\n"), doubleAt(20, 10)},
-        {nl("PostProc:\nswitch\ncase x = 1 -> p = 1\ndefault -> p = 2\nend\n"), doubleAt(18, 8)},
-        {nl("Limits:\ngroup\nif x = 1\n    p = 1\nend\nend\n"), doubleAt(18, 6)},
-        {equations("if x = 1\n    x = 1\nelse\n    x = 2\nend\n"), doubleAt(9, 6)},
-        {equations("switch\ncase x = 1 -> x = 1\ndefault -> x = 2\nend\n"), doubleAt(10, 8)},
+        {nl("PostProc:\nif x = 1\n    p = 1\nend\n"), doubleAt(17, 6), postProc},
+        {nl("PostProc:\nif x += 1\n    p = 1\nend\n"), doubleAt(17, 6), postProc},
+        {nl("PostProc:\nif x > 0\n    p = 1\nelse\n    if y = 2\n        p = 2\n    end\nend\n"), doubleAt(20, 10),
+         postProc},
+        {nl("PostProc:\nswitch\ncase x = 1 -> p = 1\ndefault -> p = 2\nend\n"), doubleAt(18, 8), postProc},
+        {nl("Limits:\ngroup\nif x = 1\n    p = 1\nend\nend\n"), doubleAt(18, 6),
+         at(msg::scErrorInLimits1, 18, 1) + at(msg::scErrInLimits, 16, 1)},
+        {equations("if x = 1\n    x = 1\nelse\n    x = 2\nend\n"), doubleAt(9, 6), at(msg::csNLEsError, 9, 1)},
+        {equations("switch\ncase x = 1 -> x = 1\ndefault -> x = 2\nend\n"), doubleAt(10, 8),
+         at(msg::scCaseCondExpr, 10, 1) + at(msg::csNLEsError, 9, 1)},
     };
     for (const Case& c : cases)
     {
         TextBuild<TypeParam> b;
         EXPECT_FALSE(b.run(Entry::NR, c.body)) << c.body;
-        EXPECT_EQ(b.first(), c.first) << c.body << b.keys();
+        EXPECT_EQ(b.keys(), c.first + c.then) << c.body;
     }
 
     // A comparison decides: x is 0, so the else branch runs.
@@ -170,7 +177,8 @@ TYPED_TEST(SecondAssignment, AnXmlDocumentRefusesASecondAssignmentOperatorAtItsP
         const char* entry;
     } cases[] = {
         {nr("<Eq fx=\"x = y = 1\"/><Eq fx=\"y = 2\"/>", ""),
-         "(3,NLEqs):Second assignment operator at position 7 in: x = y = 1\n"},
+         "(3,NLEqs):Second assignment operator at position 7 in: x = y = 1\n(3,NLEqs):Cannot parse equation: x = y = "
+         "1\n(3,NLEqs):Eq#: 0"},
         {nr("<Eq fx=\"x = 1\"/><Eq fx=\"y = x += 1\"/>", ""),
          "(3,NLEqs):Second assignment operator at position 7 in: y = x += 1\n"},
         {nr("<Eq cond=\"x &gt; 0\"><Then fx=\"x = y = 1\"/><Else fx=\"x = 1\"/></Eq><Eq fx=\"y = 2\"/>", ""),

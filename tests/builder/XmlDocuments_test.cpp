@@ -66,8 +66,9 @@ TEST(XmlDocuments, HeaderAndCountRefusals)
         {"NR", "desc=\"d\"", s_xy + s_xyEqs, "Undefined model type!"},
         {"ODE", "type=\"DAE\"", s_xy, "Model type is not ODE"},
         {"NR", "type=\"NR\" domain=\"cmplx\"", s_xy + s_xyEqs, "Numeric type is not 'real'"},
-        {"NR", "type=\"NR\" eps=\"small\"", s_xy + s_xyEqs, "eps"},
-        {"NR", "type=\"NR\" eps=\"-1e-6\"", s_xy + s_xyEqs, "eps"},
+        {"NR", "type=\"NR\" eps=\"small\"", s_xy + s_xyEqs,
+         "(2,Other):Model attribute eps is not a positive number: small"},
+        {"NR", "type=\"NR\" eps=\"-1e-6\"", s_xy + s_xyEqs, "Model attribute eps is not a positive number: -1e-6"},
         {"NR", "", "<Vars><Var name=\"x\"/><Var name=\"y\"/><Var name=\"z\"/></Vars>" + s_xyEqs,
          "(2,Other):Detected 3 variables and 2 equations!"},
         {"NR", "", s_xy, "Missing NLEqs node!"},
@@ -194,9 +195,11 @@ TEST(XmlDocuments, DeclarationRefusals)
         {"NR", "", "<Vars/>" + oneEq, "There is no any variable declared!"},
         {"NR", "", "<Vars><Var val=\"1\"/></Vars>" + oneEq, "(3,Vars):Empty variable name!"},
         {"NR", "", "<Vars><Var name=\"" + name33 + "\"/></Vars>" + oneEq,
-         "Maximum allowed variable name length is 32 chars! Var name=" + name33},
+         "Variable name is too long! Maximum allowed variable name length is 32 chars! Var name=" + name33},
         {"NR", "", s_xy + "<Params><Param name=\"x\"/></Params>" + s_xyEqs, "(3,Params):Parameter declared twice: x"},
         {"NR", "", "<Vars><Var name=\"x\"/><Var name=\"x\"/></Vars>" + s_xyEqs, "Variable declared twice: x"},
+        {"NR", "", s_xy + "<Params><Param name=\"" + name33 + "\"/></Params>" + s_xyEqs,
+         "Parameter name is too long! Maximum allowed parameter name length is 32 chars! Par name=" + name33},
         {"NR", "", s_xy + "<Params><Param name=\"k{a\"/></Params>" + s_xyEqs,
          "Parameter name is not formatted properly! Par name=k{a"},
         {"NR", "", s_xy + "<Params><Param val=\"1\"/></Params>" + s_xyEqs,
@@ -210,8 +213,10 @@ TEST(XmlDocuments, DeclarationRefusals)
         {"NR", "", "<Vars><Var name=\"x\" val=\"q+1\"/><Var name=\"y\"/></Vars>" + s_xyEqs,
          "(3,Other):Something wrong with initial value expression: q+1\n(3,Vars):Var#: 0"},
         // The time parameters keep their names in dynamic documents.
-        {"ODE", "", "<Vars><Var name=\"t\"/></Vars><ODEqs><Eq fx=\"t' = 1\"/></ODEqs>", "t"},
-        {"ODE", "", "<Vars><Var name=\"dT\"/></Vars><ODEqs><Eq fx=\"dT' = 1\"/></ODEqs>", "dT"},
+        {"ODE", "", "<Vars><Var name=\"t\"/></Vars><ODEqs><Eq fx=\"t' = 1\"/></ODEqs>",
+         "(3,Vars):Variable name t is reserved for the time parameters!"},
+        {"ODE", "", "<Vars><Var name=\"dT\"/></Vars><ODEqs><Eq fx=\"dT' = 1\"/></ODEqs>",
+         "Variable name dT is reserved for the time parameters!"},
         {"ODE", "", "<Vars><Var name=\"x\"/></Vars><Params><Param val=\"1\"/></Params>" + odeX,
          "(3,Params):Empty name\n(3,Params):Par#: 0"},
         {"ODE", "", "<Vars><Var name=\"x\"/></Vars><Params><Param name=\"k\"/><Param name=\"k\"/></Params>" + odeX,
@@ -237,11 +242,15 @@ TEST(XmlDocuments, DynamicEquationRefusals)
         {"ODE", "", xv + odes("x = t*int(v)"),
          "Detected int (integrate) with time or state variables outside of 'int' function in ODE equation:x = "
          "t*int(v)"},
-        {"ODE", "", xv + odes("x = int(v) + 1"), "The integration (int) function can only be multiplied or divided"},
+        {"ODE", "", xv + odes("x = int(v) + 1"),
+         "The integration (int) function can only be multiplied or divided by time-invariant variables. Error in "
+         "eq:x = int(v) + 1"},
         {"ODE", "", xv + odes("' = v"), "Missing state variable name in ODE equation: ' = v"},
         {"ODE", "", xv + odes(left34 + " = v"), "Variable name in ODE equation too long. Eq=" + left34 + " = v"},
         {"ODE", "", xv + odes(left33 + " = v"), "Undeclared state variable:" + std::string(32, 'w')},
         {"ODE", "", xv + odes("x' v"), "Missing equation sign in ODE equation: x' v"},
+        {"ODE", "", xv + "<ODEqs><Eq/><Eq fx=\"v' = -x\"/></ODEqs>", "(3,ODEqs):Missing fx in ODE equation!"},
+        {"ODE", "", xv + odes("x' = (v"), "(3,ODEqs):Someting wrong in equation: x' = (v"},
         {"ODE", "", xv + odes("x' = "), "Right hand side of ODE equation x' =  is empty"},
         {"ODE", "", xv + "<Params><Param name=\"k\"/></Params>" + odes("k' = v"),
          "State variable cannot be declared as a parameter! Variable name=k in ODEeq=k' = v"},
@@ -258,10 +267,20 @@ TEST(XmlDocuments, DynamicEquationRefusals)
          "State variable already used!"},
         {"DAE", "type=\"DAE\" method=\"RK4\"", xv + "<ODEqs><Eq fx=\"q' = v\"/><Eq fx=\"x' = -x\"/></ODEqs>",
          "(3,ODEqs):Undeclared state variable:q, found in ODE equation:q' = v\n(3,ODEqs):Eq#: 0"},
+        // A DAE equation without a derivative.
+        {"DAE", "type=\"DAE\" method=\"Euler\"",
+         xv + "<ODEqs><Eq fx=\"x' = -x + (x &gt; 1)\"/></ODEqs><NLEqs><Eq fx=\"v = 1\"/></NLEqs>",
+         "(3,ODEqs):Differentiation is not defined for operator '>'\n(3,ODEqs):Cannot create Jacobian entry for ODE "
+         "equation: x' = -x + (x > 1)\n(3,ODEqs):Eq#: 0"},
         // Transfer functions.
         {"DAE", "", xv + "<TFs><Eq fx=\"x = v/(s+1)\"/></TFs><NLEqs><Eq fx=\"v = 1\"/></NLEqs>",
          "(3,TFs):Missing division sign '/' in left part of TF Equation! TF must be in form y/=f(s)\n(3,TFs):Eq#: 0"},
-        {"DAE", "", xv + "<TFs><Eq fx=\"x/v\"/></TFs>", "Missing equaity sign '=' in fx part of TF Equation!"},
+        {"DAE", "", xv + "<TFs><Eq/></TFs>", "(3,TFs):Missing fx in TF Equation!\n(3,TFs):Eq#: 0"},
+        {"DAE", "", xv + "<TFs><Eq fx=\"x = v\"/></TFs>",
+         "Missing division sign '/' in fx part of TF Equation! TF must be in form y/=f(s)"},
+        {"DAE", "", xv + "<TFs><Eq fx=\"x/v = 2*sin(s)\"/></TFs>", "Badly formatted transfer function: 2*sin(s)"},
+        {"DAE", "", xv + "<TFs><Eq fx=\"x/v\"/></TFs>",
+         "Missing equaity sign '=' in fx part of TF Equation! TF must be in form y/=f(s)"},
         {"DAE", "", xv + "<TFs><Eq fx=\"x/v = 1/(s+\"/></TFs>", "Something wrong with TF expression: 1/(s+"},
         {"DAE", "", xv + "<TFs><Eq fx=\"q/v = 1/(s+1)\"/></TFs><NLEqs><Eq fx=\"v = 1\"/></NLEqs>",
          "TF output 'q' was not declared! It must be declared as a variable!"},
@@ -274,7 +293,7 @@ TEST(XmlDocuments, DynamicEquationRefusals)
         {"DAE", "", xv + "<TFs><Eq fx=\"x/v = 2*s\"/><Eq fx=\" x /q = 3*s\"/></TFs>",
          "(3,TFs):TF output 'x' is the output of another TF already!\n(3,TFs):Eq#: 1"},
         {"DAE", "", xv + "<TFs><Eq fx=\"x/v = 1/(s+1)\"/></TFs><ODEqs><Eq fx=\"x' = v\"/></ODEqs>",
-         "TF output 'x' is the state variable of an ODE!"},
+         "TF output 'x' is the state variable of an ODE! It cannot be a TF output too!"},
     };
     expectRefused(std::begin(cases), std::end(cases));
 }
@@ -287,29 +306,30 @@ TEST(XmlDocuments, GeneratedNamesAreNotAliased)
         const char* method;
         std::string body;
         const char* name;
+        const char* entries;
     } cases[] = {
         {"RK4",
          "<Vars><Var name=\"x#k1\"/><Var name=\"x\"/><Var name=\"v\"/></Vars>"
          "<ODEqs><Eq fx=\"x' = -x\"/></ODEqs><NLEqs><Eq fx=\"v = 1\"/></NLEqs>",
-         "x#k1"},
+         "x#k1", "(3,Vars):Generated symbol name x#k1 is already declared!"},
         {"Euler",
          "<Vars><Var name=\"x\"/></Vars><Params><Param name=\"x@_\"/></Params>"
          "<ODEqs><Eq fx=\"x' = -x\"/></ODEqs>",
-         "x@_"},
+         "x@_", "(2,Params):Generated symbol name x@_ is already declared!"},
         {"Euler",
          "<Vars><Var name=\"y\"/><Var name=\"u\"/><Var name=\"y'x1\"/></Vars>"
          "<TFs><Eq fx=\"y/u = 1/(s+1)\"/></TFs><NLEqs><Eq fx=\"u = 1\"/></NLEqs>",
-         "y'x1"},
+         "y'x1", "(3,Vars):Generated symbol name y'x1 is already declared!"},
         {"Euler",
          "<Vars><Var name=\"y\"/><Var name=\"u\"/></Vars><Params><Param name=\"y#div\"/></Params>"
          "<TFs><Eq fx=\"y/u = (s^2+1)/(s+2)\"/></TFs><NLEqs><Eq fx=\"u = 1\"/></NLEqs>",
-         "y#div"},
+         "y#div", "(3,Params):Parameter declared twice: y#div\n(3,Params):Par#: 0"},
     };
     for (const auto& c : cases)
     {
         XmlBuild<double> b;
         EXPECT_FALSE(b.dae(doc(std::string("type=\"DAE\" method=\"") + c.method + "\"", c.body))) << c.name;
-        EXPECT_NE(b.errors().find(c.name), std::string::npos) << b.errors();
+        EXPECT_EQ(b.errors(), c.entries) << c.name;
         int named = 0;
         for (td::UINT4 i = 0; i < b.solver.stores.symbols.getNumberOfNames(); ++i)
             named += std::string(b.solver.stores.symbols.nameAt(i)->c_str()) == c.name;
@@ -482,6 +502,9 @@ TEST(XmlDocuments, ConditionalEquationFailures)
         {"<Eq cond=\"x &gt; 0\"><Then fx=\"x\"/><Else><Eq w=\"1\"/></Else></Eq>",
          "(3,NLEqs):Cannot parse if-then-else equation with condition: x > 0\n(3,NLEqs):Eq#: 1"},
         {"<Eq/>", "Equation is neither condition (missing cond) nor normal (missing fx)"},
+        {"<Eq cond=\"x &gt; 0\"><Then fx=\"x = round(x, 1)\"/><Else fx=\"x = 1\"/></Eq>",
+         "(3,NLEqs):Cannot create Jacobian entry for if-then-else equation with condition: x > 0 (@ET.CantDiff)\n"
+         "(3,NLEqs):Eq#: 1"},
         {"<Eq fx=\"x + (1\"/>", "Syntax error in equation: x + (1"},
     };
     for (const auto& c : cases)
@@ -499,7 +522,7 @@ TEST(XmlDocuments, ConditionalEquationFailures)
         nested = "<Eq cond=\"x &gt; 0\"><Then fx=\"x\"/><Else>" + nested + "</Else></Eq>";
     XmlBuild<double> b;
     EXPECT_FALSE(b.nr(doc("type=\"NR\"", "<Vars><Var name=\"x\"/></Vars><NLEqs>" + nested + "</NLEqs>")));
-    EXPECT_NE(b.errors().find("Conditions nested deeper than 64 levels"), std::string::npos) << b.errors();
+    EXPECT_NE(b.errors().find("Conditions nested deeper than 64 levels: x > 0"), std::string::npos) << b.errors();
 }
 
 TEST(XmlDocuments, CountsOfEachKind)
@@ -686,10 +709,24 @@ TEST(XmlDocuments, ProcessingAndLimitRefusals)
         // A leading minus stands where it is written.
         {"<PostProc><Eq fx=\"p = -x +\"/></PostProc>",
          "(3,PostProc):Cannot make expression for assignment part: -x + (@ET.OperatorWoOprnd at position 4)"},
+        {"<PostProc><Eq fx=\"p = (x\"/></PostProc>",
+         "(3,PostProc):Brackets mismatch\n(3,PostProc):Error in assignment part: (x\n(3,PostProc):Eq#: 0"},
         {"<PostProc><Eq w=\"1\"/></PostProc>",
          "Empty Equation (missing fx and cond)! Assignment equation requires either fx or cond attribute!"},
-        {"<PostProc><Eq fx=\"zz &lt;&lt; x\"/></PostProc>", "Cannot find stats object with name=zz"},
+        {"<PostProc><Eq fx=\"zz &lt;&lt; x\"/></PostProc>",
+         "(3,PostProc):Cannot find stats object with name=zz\n(3,PostProc):Canot parse stats assignment to stats "
+         "object "
+         "name="},
         {"<PostProc><Eq cond=\"x &gt; 0\"><Then fx=\"zz = 1\"/></Eq></PostProc>", "Unknown variable or parameter=zz"},
+        {"<PostProc><Eq cond=\"x &gt; 0\"><Then fx=\"avg &lt;&lt; x\"/></Eq></PostProc>",
+         "(3,PostProc):A statistics feed cannot be a branch of a condition: avg << x"},
+        {"<PostProc><Eq cond=\"x &gt; 0\"><Then><Eq fx=\"p = 1\"/></Then></Eq></PostProc>",
+         "(3,PostProc):A conditional assignment's branch needs its own fx: p = 1"},
+        {"<PostProc><Eq cond=\"x &gt; 0\"><Then fx=\"p = x +\"/></Eq></PostProc>",
+         "(3,PostProc):Cannot make expression for equation part: x + (@ET.OperatorWoOprnd at position 3)\n"
+         "(3,PostProc):Syntax error in Then statement:p = x +"},
+        {"<PostProc><Eq cond=\"x &gt; 0\"><Then fx=\"p = 1\"/><Else fx=\"p = (x\"/></Eq></PostProc>",
+         "(3,PostProc):Syntax error in equation part: (x\n(3,PostProc):Syntax error in Else statement:p = (x"},
         {"<Limits><Eq fx=\"x = 1\"/></Limits>",
          "(3,Limits):Limits have to be grouped! Missing Group node in Limits section!"},
         {"<Limits><Group><Eq cond=\"y &gt; 1\"><Then signal=\"toohigh\" fx=\"y = 1\"/></Eq></Group></Limits>",
@@ -697,6 +734,22 @@ TEST(XmlDocuments, ProcessingAndLimitRefusals)
          "0"},
         {"<Limits><Group><Eq cond=\"y &gt; 1\"><Then fx=\"y = 1\"><Eq fx=\"y = 2\"/></Then></Eq></Group></Limits>",
          "If-then equation for condition: y > 1 has specified fx in Then and Eq as child of Then!!"},
+        {"<Limits><Group><Eq cond=\"y &gt; 1\"><Then fx=\"y = 1\"/><Else signal=\"toohigh\" fx=\"y = 2\"/></Eq></Group>"
+         "</Limits>",
+         "(3,Limits):Wrong signal for Then equations for condition: y > 1. Signal=\n(3,Limits):Group#: 0; Eq#: 0"},
+        {"<Limits><Group><Eq cond=\"y &gt; 1\"><Then fx=\"y = 1\"/><Else fx=\"y = 1\"><Eq fx=\"y = 2\"/></Else></Eq>"
+         "</Group></Limits>",
+         "If-then equation for condition: y > 1 has specified fx in Else and Eq as child of Else!!"},
+        {"<Limits><Group><Eq fx=\"avg &lt;&lt; x\"/></Group></Limits>",
+         "A statistics feed cannot be a limit: avg << x"},
+        {"<Limits><Group><Eq fx=\"y = x +\"/></Group></Limits>",
+         "(3,Limits):Cannot make expression for eq: x + (@ET.OperatorWoOprnd at position 3)\n"
+         "(3,Limits):Cannot init assignment evaluator for fx=x +"},
+        {"<Limits><Group><Eq fx=\"y = (x\"/></Group></Limits>",
+         "(3,Limits):Error in expression: (x\n(3,Limits):Cannot init assignment evaluator for fx=(x"},
+        {"<Limits><Group><Eq cond=\"y &gt;\"><Then fx=\"y = 1\"/></Eq></Group></Limits>",
+         "(3,Limits):Cannot make expression for eq: y > (@ET.OperatorWoOprnd at position 3)\n"
+         "(3,Limits):Cannot create evaluator for condition eq: y >\n(3,Limits):Group#: 0; Eq#: 0"},
         {"<Limits><Group><Eq cond=\"y &gt; 1\"/></Group></Limits>", "Missing Then in condition eq: y > 1"},
         {"<Limits><Group><Eq cond=\"y &gt; 1\"><Then/></Eq></Group></Limits>",
          "Missing Then equations for condition: y > 1"},
@@ -705,7 +758,7 @@ TEST(XmlDocuments, ProcessingAndLimitRefusals)
         {"<Limits><Group><Eq fx=\"x = 1\"/><Eq fx=\"zz = 1\"/></Group></Limits>",
          "(3,Limits):Assignment parameter name wasn't declared:zz, fx=1\n(3,Limits):Group#: 0; Eq#: 1"},
         {"<Limits><Group><Eq w=\"1\"/></Group></Limits>", "Empty Equation (fx) in assignment part"},
-        {"<Limits><Group>" + nested + "</Group></Limits>", "Conditions nested deeper than 64 levels"},
+        {"<Limits><Group>" + nested + "</Group></Limits>", "Conditions nested deeper than 64 levels: x > 0"},
     };
     for (const auto& c : cases)
     {
@@ -734,6 +787,9 @@ TEST(XmlDocuments, ComplexAssignmentParts)
 TEST(XmlDocuments, GeneratorsAndStatistics)
 {
     const std::string wls = "<Vars><Var name=\"x\"/></Vars><MeasEqs><Eq fx=\"x = 1\"/></MeasEqs>";
+    auto gen = [](const char* type, const std::string& attribs) {
+        return std::string("<RndGens><RndGen name=\"g\" type=\"") + type + "\" " + attribs + "/></RndGens>";
+    };
     const struct
     {
         std::string sections;
@@ -757,12 +813,40 @@ TEST(XmlDocuments, GeneratorsAndStatistics)
         {"<RndGens><RndGen name=\"g\" type=\"Gauss\" dev=\"1\"/></RndGens>",
          "Missing mean value in Gauss RndGen entry with name=g!", 0, 0},
         {"<RndGens><RndGen name=\"g\" type=\"Cauchy\"/></RndGens>", "Unnown type=Cauchy in RndGen with name=g!", 0, 0},
+        {"<RndGens><RndGen type=\"Gauss\" mean=\"1\" dev=\"1\"/></RndGens>",
+         "(3,RndGens):Missing name in RndGen entry!\n(3,RndGens):RndGen#: 0", 0, 0},
+        {"<RndGens><RndGen name=\"g\" mean=\"1\"/></RndGens>", "(3,RndGens):Missing type in RndGen entry!", 0, 0},
+        // Each kind without a parameter it needs.
+        {gen("Uniform", "max=\"1\""), "Missing min value in Uniform real RndGen entry with name=g!", 0, 0},
+        {gen("Uniform", "min=\"1\""), "Missing max value in Uniform real RndGen entry with name=g!", 0, 0},
+        {gen("Uniform", "real=\"false\" max=\"1\""), "Missing min value in Uniform int RndGen entry with name=g!", 0,
+         0},
+        {gen("Uniform", "real=\"false\" min=\"1\""), "Missing max value in Uniform int RndGen entry with name=g!", 0,
+         0},
+        {gen("LogGauss", "dev=\"1\""), "Missing mean value in LogGauss RndGen entry with name=g!", 0, 0},
+        {gen("Gauss", "mean=\"1\""), "Missing dev value in Gauss RndGen entry with name=g!", 0, 0},
+        {gen("LogGauss", "mean=\"1\""), "Missing dev value in Gauss LogGauss entry with name=g!", 0, 0},
+        {gen("Bernoulli", ""), "Missing probTrue value in Bernoulli RndGen entry with name=g!", 0, 0},
+        {gen("Poisson", ""), "Missing lambda value in Poisson RndGen entry with name=g!", 0, 0},
+        {gen("Expo", ""), "Missing lambda value in Exponential RndGen entry with name=g!", 0, 0},
+        {gen("Gamma", "beta=\"1\""), "Missing alpha value in Gamma RndGen entry with name=g!", 0, 0},
+        {gen("Gamma", "alpha=\"1\""), "Missing beta value in Gamma RndGen entry with name=g!", 0, 0},
+        {gen("ChiSqr", ""), "Missing k value in ChiSquared RndGen entry with name=g!", 0, 0},
+        {gen("Student", ""), "Missing n value in Student RndGen entry with name=g!", 0, 0},
         {"<Stats names=\"a,a\"/>", "(3,Stats):Stats name a entered two times! Second time on pos 1!", 0, 0},
         {"<Stats/>", "(3,Stats):Stats needs attribute name or names!", 0, 0},
         // A statistics feed: a well-formed one, then a single '<'.
         {"<Stats name=\"avg\"/><PostProc><Eq fx=\"avg &lt;&lt; x &lt;&lt; 2*x\"/></PostProc>", nullptr, 0, 1},
         {"<Stats name=\"avg\"/><PostProc><Eq fx=\"avg &lt;&lt; x &lt; 2\"/></PostProc>",
-         "Badly formatted stats assignement part 'x < 2'", 0, 1},
+         "(3,PostProc):Badly formatted stats assignement part 'x < 2'\n(3,PostProc):Canot parse stats assignment to "
+         "stats object name=",
+         0, 1},
+        // A part that does not parse, and one whose expression cannot be made.
+        {"<Stats name=\"avg\"/><PostProc><Eq fx=\"avg &lt;&lt; (x\"/></PostProc>",
+         "(3,PostProc):Error in Stats assignment part: (x\n", 0, 1},
+        {"<Stats name=\"avg\"/><PostProc><Eq fx=\"avg &lt;&lt; x +\"/></PostProc>",
+         "(3,PostProc):Cannot make expression for stats assignment part: x + (@ET.OperatorWoOprnd at position 3)\n", 0,
+         1},
     };
     for (const auto& c : cases)
     {

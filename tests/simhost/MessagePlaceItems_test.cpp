@@ -372,22 +372,106 @@ TYPED_TEST(MessagePlaceItems, TokensOfAStatementStandAtTheToken) { expectAll<Typ
 
 TYPED_TEST(MessagePlaceItems, TheLibrarysWarningsAndRefusalsStandAtTheirPlace) { expectAll<TypeParam>(libraryCases()); }
 
-// The messages that follow a refusal stand at the lines of what refused: the section's group,
-// the model, and the model library's at the model line; a complex model in the real model at
-// its domain.
+// The messages that follow a refusal stand at the lines of what refused: the statement's
+// kind at the statement, the section's group, the model, and the model library's at the model
+// line; a complex model in the real model at its domain.
 TYPED_TEST(MessagePlaceItems, FollowUpsStandAtTheGroupAndTheModel)
 {
-    const std::string text = nl("Vars:\nx = 1\nNLEs:\nx = 1\nPostProc:\nx = 2 +\n");
-    RecordingLog log;
-    EXPECT_FALSE(load<TypeParam>(Kind::NLE, text, log));
-    std::vector<std::string> got;
-    for (const RecordingLog::Message& m : log.messages)
-        got.push_back(m.text + " @" + std::to_string(m.line) + ":" + std::to_string(m.col));
-    // The statement on line 11, its group on line 10, the model on line 5.
-    const std::vector<std::string> expected = {"@ET.OperatorWoOprnd @11:7", "@SC.CannotMakeExpression @11:1",
-                                               "@SC.ErrInPostProc @10:1", "@SC.NLReadFail @5:1",
-                                               "Cannot init the solver! @5:1"};
-    EXPECT_EQ(got, expected);
+    // The model line is line 5 of each text; its groups start on line 6.
+    const std::vector<std::string> nlEnd = {"@SC.NLReadFail @5:1", "Cannot init the solver! @5:1"};
+    const std::vector<std::string> wlsEnd = {"@SC.WLSReadFail @5:1", "Cannot init the solver! @5:1"};
+    const struct
+    {
+        Kind kind;
+        std::string text;
+        std::vector<std::string> first;
+        const std::vector<std::string>& last;
+    } cases[] = {
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nx = 1\nPostProc:\nx = 2 +\n"),
+         {"@ET.OperatorWoOprnd @11:7", "@SC.CannotMakeExpression @11:1", "@SC.ErrInPostProc @10:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nx = 2 +\n"),
+         {"@ET.)_AfterOper @9:7", "@SC.CannotMakeExpressionTree @9:1", "@CS.NLEsError @9:1"},
+         nlEnd},
+        {Kind::WLS,
+         wls("Vars:\nx = 1\nWLSEs:\nx = 2 +\n"),
+         {"@ET.)_AfterOper @9:7", "@SC.CannotMakeExpressionTree @9:1", "@CS.WLSEsError @9:1"},
+         wlsEnd},
+        {Kind::WLS,
+         wls("Vars:\nx = 1\nWLSEs:\nx = 1\nECs:\nx = 2 +\n"),
+         {"@ET.)_AfterOper @11:7", "@SC.CannotMakeExpressionTree @11:1", "@CS.WLSECError @11:1"},
+         wlsEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nPreProc:\nx = 2 +\nNLEs:\nx = 1\n"),
+         {"@ET.OperatorWoOprnd @9:7", "@SC.CannotMakeExpression @9:1", "@SC.ErrInPreProc @8:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nx = 1\nReInit:\nx = 2 +\n"),
+         {"@ET.OperatorWoOprnd @11:7", "@SC.CannotMakeExpression @11:1", "@SC.ErrInReInit @10:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nx = 1\nIterPostP:\nx = 2 +\n"),
+         {"@ET.OperatorWoOprnd @11:7", "@SC.CannotMakeExpression @11:1", "@SC.ErrInIterPostProc @10:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nx = 1\nBasePostP:\nx = 2 +\n"),
+         {"@ET.OperatorWoOprnd @11:7", "@SC.CannotMakeExpression @11:1", "@SC.ErrInBasePostProc @10:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nx = 1\nRepeats:\nx = 2 +\n"),
+         {"@ET.OperatorWoOprnd @11:7", "@SC.CannotMakeExpression @11:1", "@SC.ErrorInRepeat @10:1"},
+         nlEnd},
+        // Blocks: a case's equation, a condition, a switch without cases.
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nswitch\ncase x > 0 -> x = 2 +\ndefault -> x = 1\nend\n"),
+         {"@ET.)_AfterOper @10:21", "@SC.CaseExprErr @10:15", "@CS.NLEsError @9:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 1\nNLEs:\nx = 1\nPostProc:\nif x > +\np = 1\nend\n"),
+         {"@ET.OperAfterOper: +, > @13:8", "@SC.WrongIfCondition @13:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 1\nNLEs:\nx = 1\nPostProc:\nswitch\nend\n"),
+         {"@SC.SwitchWoCases @13:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nif x >\nx = 1\nelse\nx = 2\nend\n"),
+         {"@ET.OperatorWoOprnd @9:6", "@SC.CannotMakeIFExpression @9:1", "@CS.NLEsError @9:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 1\nNLEs:\nx = 1\nPostProc:\nif x > 0\np = 1\nelse\nend\n"),
+         {"@SC.NoExprInElse @15:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nStats:\nst\nNLEs:\nx = 1\nPostProc:\nst << x +\n"),
+         {"@ET.OperatorWoOprnd @13:9", "@CS.StatsCannotMakeExpressionTree @13:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
+        // A case whose equation has no derivative: its switch's Jacobian fails.
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nNLEs:\nswitch\ncase x > 0 -> x = round(x, 1)\ndefault -> x = 1\nend\n"),
+         {"@ET.CantDiff @10:19", "@ET.CaseDiffError @9:1", "@ET.ErrDiffSwitch @9:1", "@SC.SymbolicJacobian @9:1",
+          "@CS.NLEsError @9:1"},
+         nlEnd},
+        {Kind::NLE,
+         nl("Vars:\nx = 1\nParams:\np = 1\nNLEs:\nx = 1\nPostProc:\nif x > 0\np = 1\ndefault\np = 2\nend\n"),
+         {"@SC.ElseExpected @15:1", "@SC.ErrInPostProc @12:1"},
+         nlEnd},
+        // A model without variables, at the model line.
+        {Kind::NLE, nl("Params:\np = 1\nNLEs:\np = 1\n"), {"@SC.NoVarsDeclared @5:1"}, nlEnd},
+    };
+    for (const auto& c : cases)
+    {
+        RecordingLog log;
+        EXPECT_FALSE(load<TypeParam>(c.kind, c.text, log));
+        std::vector<std::string> got;
+        for (const RecordingLog::Message& m : log.messages)
+            got.push_back(m.text + " @" + std::to_string(m.line) + ":" + std::to_string(m.col));
+        std::vector<std::string> expected = c.first;
+        expected.insert(expected.end(), c.last.begin(), c.last.end());
+        EXPECT_EQ(got, expected) << c.text;
+    }
 
     if constexpr (std::is_same_v<TypeParam, double>)
     {

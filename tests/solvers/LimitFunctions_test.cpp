@@ -349,6 +349,7 @@ TYPED_TEST(LimitFunctions, ANaNArgumentTakesItsDerivativeAtTheValuesOfTheSolve)
     BuiltSolver<T> swept;
     ASSERT_TRUE(swept.build(model)) << swept.keys();
     EXPECT_EQ(swept.pSolver->solve(), Solution::FactorizationError);
+    EXPECT_EQ(swept.keys(), std::string(msg::scFactorizationError) + "\n");
     BuiltSolver<T> anew;
     ASSERT_TRUE(anew.build(model)) << anew.keys();
     for (BuiltSolver<T>* s : {&swept, &anew})

@@ -289,6 +289,28 @@ TYPED_TEST(NRSolve, ASubModelIsSolvedBeforeItsParent)
                               "NLEs:\nu^2 + 1 = 0\nend\nNLEs:\nx = 1\nend\n"));
     EXPECT_EQ(failing.pSolver->solve(), Solution::SubmodelFailed);
     EXPECT_EQ(failing.keys(), std::string(msg::scErrFactorizeSub) + "\n" + msg::scCannotSolveSubModel + "\n");
+    // Each way a child's solve fails, in its twin key: no Jacobian entries, a factorisation refused
+    // after the first, a solve whose values are not finite, the iteration limit.
+    const struct
+    {
+        const char* child;
+        const char* key;
+    } children[] = {
+        {"SubModel [type = NL]:\nVars:\nu = 1\nParams:\na = 1\nNLEs:\na = 2\n", msg::scEmptyJacSubModel},
+        {"SubModel [type = NL]:\nVars:\nu = 0\ny = 1\nNLEs:\nu = lim(0.5*y, -1.5, 10)\n-3 = u + 1\n",
+         msg::scFactorErrorSubModel},
+        {"SubModel [type = NL]:\nVars:\nu = 1e300\nNLEs:\nu^2 = 4\n", msg::scLUSolveErrorSubModel},
+        {"SubModel [type = NL, maxIter = 1]:\nVars:\nu = 10\nNLEs:\nu^2 = 4\n", msg::scMaxIterLimitSubModel},
+    };
+    for (const auto& c : children)
+    {
+        BuiltSolver<TypeParam> child;
+        ASSERT_TRUE(
+            child.build(std::string("Model [type = NL]:\nVars:\nx = 0\n") + c.child + "end\nNLEs:\nx = 1\nend\n"))
+            << c.child << child.keys();
+        EXPECT_EQ(child.pSolver->solve(), Solution::SubmodelFailed) << c.child;
+        EXPECT_EQ(child.keys(), std::string(c.key) + "\n" + msg::scCannotSolveSubModel + "\n") << c.child;
+    }
 }
 
 TYPED_TEST(NRSolve, ASubModelTakesItsParentsParametersBeforeEverySolve)

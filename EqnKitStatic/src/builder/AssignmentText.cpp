@@ -57,7 +57,7 @@ template <typename T> td::INT4 AssignmentText<T>::findSymbol(const char* name, t
             part = 2;
         else
         {
-            _s.data().addError("Unknown complex assignmet part @ (can be real or imag) in @", partText, name);
+            _s.data().addError(sc::msg::txtUnknownComplexPart, partText, name);
             return -1;
         }
     }
@@ -94,8 +94,7 @@ char* AssignmentText<T>::splitAssignment(td::UINT4 itemNumber, char* fx, td::UIN
     }
     else
     {
-        _s.data().addError("Missing missing '=' for numeric assignment eq or '<<' for stats assignment equation. Eq:@",
-                           fx);
+        _s.data().addError(sc::msg::txtMissingAssignmentSign, fx);
         splitError(itemNumber);
         return nullptr;
     }

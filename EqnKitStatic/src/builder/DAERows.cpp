@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <matrix/Butcher.h>
+#include <sc/MessageKeys.h>
 
 #include "BuildState.h"
 #include "DAEStages.h"
@@ -93,7 +94,7 @@ template <typename T> bool DAERows<T>::reportDiscretizeFailure(td::UINT4 variabl
     const SolverData<T>& d = _s.data();
     d.itemLocationText(eqNo, 16);
     if (d.pErrorLog)
-        appendSubstituted(*d.pErrorLog, " The equation of @ cannot be discretized.", d.getSymbolName(variable));
+        appendSubstituted(*d.pErrorLog, sc::msg::txtCannotDiscretize, d.getSymbolName(variable));
     return false;
 }
 

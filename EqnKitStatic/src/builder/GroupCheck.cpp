@@ -65,11 +65,9 @@ bool GroupCheck<T>::checkGroups(const sc::TokenizedModel& model, sc::ModelLevel 
     d.currentSection = static_cast<td::BYTE>(ErrorSection::ReadModel);
     const bool typeFits = (typeGroups & bit(cEquationGroups[worst])) != 0;
     if (typeFits)
-        d.addError("Group @ (line @, column @) is not read by the @ solver", cEquationGroupNames[worst], worstLine,
-                   worstColumn, cSolverNames[solver]);
+        d.addError(msg::txtGroupNotForSolver, cEquationGroupNames[worst], worstLine, worstColumn, cSolverNames[solver]);
     else
-        d.addError("Group @ (line @, column @) does not fit the model's type @", cEquationGroupNames[worst], worstLine,
-                   worstColumn, cTypeNames[type]);
+        d.addError(msg::txtGroupNotInModelType, cEquationGroupNames[worst], worstLine, worstColumn, cTypeNames[type]);
     d.currentSection = section;
     return _s.lineError(typeFits ? msg::scGroupNotForSolver : msg::scGroupNotInModelType,
                         Place{worstLine, worstColumn});

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sc/MessageKeys.h>
+
 #include "AssignmentText.h"
 #include "SolverStores.h"
 #include "XmlEquationReader.h"
@@ -74,7 +76,7 @@ bool XmlAssignmentReader<T>::loadAssignmentEq(const xml::Node& eq, td::UINT4 i, 
             td::UINT4 nParts = 0;
             const td::INT4 stat = makeStatsAssignmentPart(name, expression, pRun, nParts);
             if (stat < 0)
-                return _s.xmlError("Canot parse stats assignment to stats object name=");
+                return _s.xmlError(sc::msg::txtStatsAssignmentUnparsed);
             Evaluator<T>* pRecord = d.newEvaluator();
             pRecord->setStatisticsUpdate(stat, pRun, nParts);
             list.add(pRecord);
@@ -83,14 +85,14 @@ bool XmlAssignmentReader<T>::loadAssignmentEq(const xml::Node& eq, td::UINT4 i, 
         td::BYTE isParent = 0, part = 0;
         const td::INT4 index = AssignmentText<T>(_s).resolveTarget(name, isParent, part);
         if (index < 0)
-            return _s.xmlError("Variable was not declared:@", name);
+            return _s.xmlError(sc::msg::txtVariableNotDeclared, name);
         _used.begin();
         // As it stands: the parser reads a leading minus as every other expression's (a
         // minus before a digit starts the number, so -2^2 is (-2)^2; another is 0 - ...).
         Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
         Evaluator<T>* pRecord = nullptr;
-        bool ok = XmlExpressions<T>(_s).parseInto(expression, tree, "Error in assignment part: @",
-                                                  "Cannot make expression for assignment part: @");
+        bool ok = XmlExpressions<T>(_s).parseInto(expression, tree, sc::msg::txtAssignmentPartError,
+                                                  sc::msg::txtAssignmentPartNoExpression);
         if (ok)
         {
             pRecord = d.newEvaluator();
@@ -104,8 +106,7 @@ bool XmlAssignmentReader<T>::loadAssignmentEq(const xml::Node& eq, td::UINT4 i, 
         return true;
     }
     if (!attrib(eq, "cond"))
-        return _s.xmlError(
-            "Empty Equation (missing fx and cond)! Assignment equation requires either fx or cond attribute!");
+        return _s.xmlError(sc::msg::txtAssignmentWithoutFxOrCond);
     Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
     bool ok = XmlEquationReader<T>(_s, _used).loadCondEquation(eq, false, tree, true);
     Evaluator<T>* pRecord = ok ? d.newEvaluator() : nullptr;
@@ -123,7 +124,7 @@ template <typename T> td::INT4 XmlAssignmentReader<T>::makeStatsAssignmentPart(c
     const td::INT4 stat = d.stores.statistics.find(statsName, static_cast<td::UINT4>(std::strlen(statsName)));
     if (stat < 0)
     {
-        d.addError("Cannot find stats object with name=@", statsName);
+        d.addError(sc::msg::txtStatsObjectNotFound, statsName);
         return -1;
     }
     std::vector<std::string> parts(1);
@@ -136,7 +137,7 @@ template <typename T> td::INT4 XmlAssignmentReader<T>::makeStatsAssignmentPart(c
         }
         if (p[1] != '<')
         {
-            d.addError("Badly formatted stats assignement part '@'", text);
+            d.addError(sc::msg::txtStatsPartBadlyFormatted, text);
             return -1;
         }
         parts.emplace_back();
@@ -149,10 +150,10 @@ template <typename T> td::INT4 XmlAssignmentReader<T>::makeStatsAssignmentPart(c
         const char* part = parts[k].c_str();
         _used.begin();
         Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
-        bool ok = XmlExpressions<T>(_s).parseInto(part, tree, "Error in Stats assignment part: @",
-                                                  "Cannot make expression for stats assignment part: @");
+        bool ok =
+            XmlExpressions<T>(_s).parseInto(part, tree, sc::msg::txtStatsPartError, sc::msg::txtStatsPartNoExpression);
         if (ok && !tree.createEvaluator(&pRun[k]))
-            ok = _s.xmlError("Cannot create evaluator for stats assignment part: @", part);
+            ok = _s.xmlError(sc::msg::txtStatsPartNoEvaluator, part);
         tree.reset(d.treeOption != 0);
         if (!ok)
             return -1;

@@ -62,9 +62,9 @@ template <typename T> void addParserError(SolverData<T>& d, const char* failure,
         d.xmlLine = static_cast<td::UINT4>(e.getLine()) + 1;
     d.addError(failure);
     if (e.getLine() >= 0)
-        d.addError("Line no=@: @", e.getLine() + 1, e.getMessage());
+        d.addError(sc::msg::txtXmlLineMessage, e.getLine() + 1, e.getMessage());
     else
-        d.addError("@", e.getMessage());
+        d.addError(sc::msg::txtXmlParserMessage, e.getMessage());
     d.xmlLine = saved;
 }
 
@@ -87,7 +87,7 @@ bool readDocument(SolverData<T>& d, const td::String& source, FileFailure failur
         SAXParser parser;
         if (!parser.parseMemory(source.c_str(), &reporter, true))
         {
-            addParserError(d, "Cannot parse xml input data", parser.getLastError());
+            addParserError(d, sc::msg::txtCannotParseXmlData, parser.getLastError());
             return false;
         }
         return readRoot(d, parser.getDocument().getFirstChild(), read);
@@ -97,11 +97,11 @@ bool readDocument(SolverData<T>& d, const td::String& source, FileFailure failur
     XmlFileParser parser;
     if (parser.parseFile(source, &reporter))
         return readRoot(d, parser.getDocument().getFirstChild(), read);
-    const char* text = "Cannot parse the file";
+    const char* text = sc::msg::txtCannotParseFile;
     if (failure == FileFailure::Exclaimed)
-        text = "Cannot parse the file!";
+        text = sc::msg::txtCannotParseFileExclaimed;
     else if (failure == FileFailure::XmlFile)
-        text = "Cannot parse the xml file";
+        text = sc::msg::txtCannotParseXmlFile;
     addParserError(d, text, parser.getLastError());
     return false;
 }
@@ -171,19 +171,19 @@ template <typename T> bool XmlBuilder<T>::checkModelHeader(const xml::Node& root
     SolverData<T>& d = _s.data();
     const char* type = attrib(root, "type");
     if (root.getAttribCount() == 0 || !type)
-        return _s.xmlError("Undefined model type!");
+        return _s.xmlError(sc::msg::txtUndefinedModelType);
     if (std::strcmp(type, tag) != 0)
-        return _s.xmlError("Model type is not @", tag);
+        return _s.xmlError(sc::msg::txtModelTypeIsNot, tag);
     const char* domain = attrib(root, "domain");
     if constexpr (ValueTraits<T>::isComplex)
     {
         if (!domain)
-            return _s.xmlError("Numeric domain is not specified!");
+            return _s.xmlError(sc::msg::txtDomainNotSpecified);
         if (std::strcmp(domain, "cmplx") != 0)
-            return _s.xmlError("Numeric type is not 'cmplx'");
+            return _s.xmlError(sc::msg::txtTypeNotComplex);
     }
     else if (domain && std::strcmp(domain, "real") != 0)
-        return _s.xmlError("Numeric type is not 'real'");
+        return _s.xmlError(sc::msg::txtTypeNotReal);
     if (const char* desc = attrib(root, "desc"))
     {
         d.stores.modelDescription = td::String(desc);
@@ -192,7 +192,7 @@ template <typename T> bool XmlBuilder<T>::checkModelHeader(const xml::Node& root
     {
         double value = 0;
         if (!parseWholeNumber(value, eps) || !(value > 0) || !std::isfinite(value))
-            return _s.xmlError("Model attribute eps is not a positive number: @", eps);
+            return _s.xmlError(sc::msg::txtEpsNotPositive, eps);
         d.results.eps = value;
     }
     return true;
@@ -204,7 +204,7 @@ template <typename T> bool XmlBuilder<T>::checkXmlSections(const xml::Node& root
     for (const SectionKinds& section : cSections)
     {
         if ((section.kinds & (1u << k)) == 0 && !child(root, section.name).isEmpty())
-            return _s.xmlError("Section @ is not read in a model of type @!", section.name, cKindTags[k]);
+            return _s.xmlError(sc::msg::txtSectionNotRead, section.name, cKindTags[k]);
     }
     return true;
 }
@@ -217,14 +217,14 @@ template <typename T> bool XmlBuilder<T>::loadNRModel(const xml::Node& root)
         return false;
     const xml::Node nlEqs = child(root, "NLEqs");
     if (nlEqs.isEmpty())
-        return _s.xmlError("Missing NLEqs node!");
+        return _s.xmlError(sc::msg::txtMissingNLEqs);
     xml::Node eq = child(nlEqs, "Eq");
     if (eq.isEmpty())
-        return _s.xmlError("Missing Eq node in NLEqs!");
+        return _s.xmlError(sc::msg::txtMissingNLEq);
     const td::UINT4 nEq = count(eq);
     if (d.settings().skipCountChecks == 0 && nEq != _s.getNumVariables())
     {
-        d.addError("Detected @ variables and @ equations!", _s.getNumVariables(), nEq);
+        d.addError(sc::msg::txtVarsNeqEqs, _s.getNumVariables(), nEq);
         return false;
     }
     d.results.nEquations = nEq;
@@ -260,13 +260,13 @@ template <typename T> bool XmlBuilder<T>::loadWLSModel(const xml::Node& root)
         return false;
     const xml::Node meas = child(root, "MeasEqs");
     if (meas.isEmpty())
-        return _s.xmlError("MeasEqs node is not specified! Missing MeasEqs tag!");
+        return _s.xmlError(sc::msg::txtMissingMeasEqs);
     xml::Node eq = child(meas, "Eq");
     const td::UINT4 nMeas = count(eq);
     if (nMeas == 0)
-        return _s.xmlError("No measurement equations");
+        return _s.xmlError(sc::msg::txtNoMeasurements);
     if (nMeas < _s.getNumVariables())
-        return _s.xmlError("Number of equations < number of variables");
+        return _s.xmlError(sc::msg::txtTooFewMeasurements);
     d.results.nEquations = nMeas;
     const xml::Node ecs = child(root, "ECs");
     xml::Node ec = child(ecs, "Eq");
@@ -327,8 +327,7 @@ template <typename T> double XmlBuilder<T>::measurementWeight(const xml::Node& e
     if (!warning)
         return value;
     const ElementLine line(_s.data().xmlLine, eq);
-    _s.xmlWarning(warning, isNumber ? "Negative weight: @" : "Weight is neither a number nor a symbol, 1 is used: @",
-                  w);
+    _s.xmlWarning(warning, isNumber ? sc::msg::txtNegativeWeight : sc::msg::txtWeightNotASymbol, w);
     return value;
 }
 
@@ -344,7 +343,7 @@ template <typename T> bool XmlBuilder<T>::loadODEModel(const xml::Node& root)
         return false;
     TD_ASSERT(d.results.indexOfTParam >= 0 && d.results.indexOfDeltaTParam >= 0);
     if (nEq != _s.getNumVariables())
-        return _s.xmlError("Number of unknows and number of equations do not match");
+        return _s.xmlError(sc::msg::txtUnknownsNeqEquations);
     if (d.pODEList)
         d.pODEList->reserve(_s.getNumVariables());
     d.results.nEquations = nEq;
@@ -362,14 +361,14 @@ template <typename T> bool XmlBuilder<T>::loadODEModel(const xml::Node& root)
         typename Tree::Node* pIntegral = nullptr;
         const td::INT4 state = odes.checkODETerm(eq, tree, pIntegral, i, true);
         if (state >= 0 && defined[static_cast<td::UINT4>(state)])
-            ok = _s.xmlError("State variable already used!");
+            ok = _s.xmlError(sc::msg::txtStateVariableUsed);
         else if (state >= 0)
         {
             defined[static_cast<td::UINT4>(state)] = true;
             Evaluator<T>* pEquation = d.newEvaluator();
             d.clearHeldKey();
             ok = tree.createEvaluator(pEquation) ||
-                 _s.xmlExpressionError("Cannot make expression for eq: @", attrib(eq, "fx"));
+                 _s.xmlExpressionError(sc::msg::txtNoExpressionForEq, attrib(eq, "fx"));
             if (ok)
                 d.stores.equations.add(pEquation);
         }

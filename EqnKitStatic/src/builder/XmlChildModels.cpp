@@ -1,5 +1,7 @@
 #include "XmlChildModels.h"
 
+#include <sc/MessageKeys.h>
+
 #include "XmlNodes.h"
 
 namespace sl
@@ -23,20 +25,20 @@ template <typename T> bool XmlChildModels<T>::loadInitModels(const xml::Node& ro
         const char* type = attrib(model, "type");
         const char* domain = attrib(model, "domain");
         if (!name)
-            return _s.xmlError("Init (child) model without name");
+            return _s.xmlError(sc::msg::txtChildWithoutName);
         if (!type)
-            return _s.xmlError("Missing type for init (child) model with name= '@'", name);
+            return _s.xmlError(sc::msg::txtChildWithoutType, name);
         if (!domain)
         {
-            d.addError("Missing domain for init (child) model with type='@' and name= '@'", type, name);
+            d.addError(sc::msg::txtChildWithoutDomain, type, name);
             return false;
         }
         ++line;
         switch (d.pSolver->buildXmlChild(td::String(type), td::String(domain), line, model))
         {
         case Result::Built: continue;
-        case Result::NoSolver: d.addError("Cannot create solver of type='@' for model name= '@'", type, name); break;
-        default: d.addError("Cannot initialize child solver of type='@' for model name= '@'", type, name); break;
+        case Result::NoSolver: d.addError(sc::msg::txtChildNoSolver, type, name); break;
+        default: d.addError(sc::msg::txtChildNotInitialized, type, name); break;
         }
         return false;
     }

@@ -1,5 +1,7 @@
 #include "XmlDAEReader.h"
 
+#include <sc/MessageKeys.h>
+
 #include "DAERows.h"
 #include "JacobianBuilder.h"
 #include "XmlDAESymbols.h"
@@ -27,7 +29,7 @@ template <typename T> bool XmlDAEReader<T>::checkXmlDAECounts(td::UINT4 nNL)
         n += tf.stateCount() * (s + 1u) + (tf.equationCount() - tf.stateCount());
     }
     _s.data().results.nEquations = n;
-    return n == _s.getNumVariables() || _s.xmlError("Number of unknows and number of equations do not match");
+    return n == _s.getNumVariables() || _s.xmlError(sc::msg::txtUnknownsNeqEquations);
 }
 
 template <typename T>
@@ -52,7 +54,7 @@ bool XmlDAEReader<T>::expandXmlODEs(const xml::Node& odeqs, td::UINT4 nODE, td::
         for (td::UINT4 k = 0; ok && k < nRows; ++k)
         {
             ok = rowsOfODEs.compileRow(rows[k], row++, nonZeros) ||
-                 _s.xmlError("Cannot create Jacobian entry for ODE equation: @", attrib(eq, "fx"));
+                 _s.xmlError(sc::msg::txtNoJacobianForODE, attrib(eq, "fx"));
         }
         tree.reset(d.treeOption != 0);
         _s.releaseTrees();
@@ -89,7 +91,7 @@ template <typename T> bool XmlDAEReader<T>::readAhead(const xml::Node& root, con
     const xml::Node tfs = child(root, "TFs");
     const td::UINT4 nTF = countChildren(tfs, "Eq");
     if (nTF == 0 && nODE == 0)
-        return _s.xmlError("Missing both ODE and TF equaitons in DAE model!");
+        return _s.xmlError(sc::msg::txtNoODEOrTFInDAE);
     _records.tfs.reserve(nTF);
     _records.xmlTFs.assign(nTF, DAERecords::XmlTFText{});
     if (nTF > 0 && !XmlTFReader<T>(_s, _used, _records).loadTF(tfs))

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sc/MessageKeys.h>
+
 #include "XmlNames.h"
 #include "XmlNodes.h"
 #include "XmlODEReader.h"
@@ -42,7 +44,7 @@ template <typename T> bool XmlDAESymbols<T>::countXmlDAESymbols(td::UINT4& nVars
         nTFVars += tf.variableCount(s);
     }
     if (states == 0)
-        return _s.xmlError("DAE Solver requires either one ODE or TF!");
+        return _s.xmlError(sc::msg::txtDAENeedsODEOrTF);
     nVars += nTFVars + s * d.nDAEStates;
     nParams += states;
     d.nTFVars = nTFVars;
@@ -68,7 +70,7 @@ template <typename T> bool XmlDAESymbols<T>::readXmlStateNames(const xml::Node& 
         bool ok = XmlODEReader<T>(_s, _used).splitODEEquation(eq, fx, name, sign, integral);
         if (ok && std::any_of(_records.xmlStateNames.begin(), _records.xmlStateNames.end(),
                               [&](const DAERecords::XmlState& st) { return st.name == name; }))
-            ok = _s.xmlError("State variable already used!");
+            ok = _s.xmlError(sc::msg::txtStateVariableUsed);
         if (!ok)
         {
             d.itemLocationText(i, cCurrent);
@@ -107,9 +109,9 @@ template <typename T> bool XmlDAESymbols<T>::checkXmlStateNames()
         if (st.line != 0)
             d.xmlLine = st.line;
         if (index < 0)
-            d.addError("Undeclared state variable:@, found in ODE equation:@", st.name, st.fx);
+            d.addError(sc::msg::txtUndeclaredStateVariable, st.name, st.fx);
         else
-            d.addError("State variable cannot be declared as a parameter! Variable name=@ in ODEeq=@", st.name, st.fx);
+            d.addError(sc::msg::txtStateVariableIsParameter, st.name, st.fx);
         d.itemLocationText(st.eq, cCurrent);
         d.xmlLine = saved;
         d.currentSection = 0;
@@ -132,7 +134,7 @@ template <typename T> bool XmlDAESymbols<T>::markXmlStates(const xml::Node& odeq
         bool integral = false;
         bool ok = XmlODEReader<T>(_s, _used).checkODEEquation(eq, fx, name, state, integral) != nullptr;
         if (ok && d.stores.symbolInfo[static_cast<td::UINT4>(state)].varType != 1)
-            ok = _s.xmlError("State variable already used!");
+            ok = _s.xmlError(sc::msg::txtStateVariableUsed);
         if (!ok)
         {
             d.itemLocationText(i, cCurrent);

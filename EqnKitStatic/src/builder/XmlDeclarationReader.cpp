@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <sc/MessageKeys.h>
+
 #include "XmlDAESymbols.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
@@ -45,12 +47,12 @@ template <typename T> bool XmlDeclarationReader<T>::loadVarsAndParams(const xml:
 {
     SolverData<T>& d = _s.data();
     if (vars.isEmpty())
-        return _s.xmlError("Missing declation of variables!");
+        return _s.xmlError(sc::msg::txtMissingVars);
     const ElementLine varsLine(d.xmlLine, vars);
     vars.getBoolAttrib("out", _outAll);
     const td::UINT4 nVarElements = countChildren(vars, "Var");
     if (nVarElements == 0)
-        return _s.xmlError("There is no any variable declared!");
+        return _s.xmlError(sc::msg::txtNoVariableDeclared);
     if constexpr (ValueTraits<T>::isComplex)
     {
         const char* conj = attrib(vars, "conj");
@@ -121,11 +123,11 @@ template <typename T> bool XmlDeclarationReader<T>::findTimeParams(td::UINT4& nP
         const ElementLine line(d.xmlLine, _params[i].element);
         const char* name = _params[i].name;
         if (!name)
-            return fail(i, "Empty name");
+            return fail(i, sc::msg::txtEmptyName);
         for (td::UINT4 j = 0; j < i; ++j)
         {
             if (_params[j].name && !std::strcmp(_params[j].name, name))
-                return fail(i, "Param declared twice: @", name);
+                return fail(i, sc::msg::txtParamDeclaredTwice, name);
         }
         if (!_params[i].group && !std::strcmp(name, "dT"))
             d.results.indexOfDeltaTParam = static_cast<td::INT4>(_params[i].first);
@@ -178,23 +180,22 @@ template <typename T> bool XmlDeclarationReader<T>::readVarNames(const xml::Node
         const ElementLine line(d.xmlLine, v);
         const char* name = attrib(v, "name");
         if (!name || !*name)
-            return _s.xmlError("Empty variable name!");
+            return _s.xmlError(sc::msg::txtEmptyVariableName);
         if (!XmlNames<T>(_s).checkXmlName(name, item, true))
             return false;
         const td::String text(name);
         if (_s.parser.hasSymbol(text))
-            return _s.xmlError("Variable declared twice: @", text);
+            return _s.xmlError(sc::msg::txtVariableDeclaredTwice, text);
         if (text.length() > cMaxXmlNameLength)
-            return _s.xmlError("Variable name is too long! Maximum allowed variable name length is @ chars! Var name=@",
-                               cMaxXmlNameLength, text);
+            return _s.xmlError(sc::msg::txtVariableNameTooLong, cMaxXmlNameLength, text);
         // The time parameters of a dynamic model keep their names.
         if (_dynamic && (text == "t" || text == "dT"))
-            return _s.xmlError("Variable name @ is reserved for the time parameters!", text);
+            return _s.xmlError(sc::msg::txtTimeParameterName, text);
         if (partners)
         {
             const std::string partner = std::string(1, '#') + name;
             if (_s.parser.hasSymbol(td::String(partner.c_str())))
-                return _s.xmlError("Generated symbol name @ is already declared!", partner.c_str());
+                return _s.xmlError(sc::msg::txtGeneratedNameDeclared, partner.c_str());
         }
         _s.parser.addVariable(text);
         // A state of a stage method: its stage variables follow it.
@@ -218,12 +219,12 @@ template <typename T> bool XmlDeclarationReader<T>::readParamNames()
         const char* name = _pParent->getSymbolName(static_cast<td::INT4>(_pParent->getNumberOfVariables() + k));
         const td::String text(name ? name : "");
         if (_s.parser.hasSymbol(text))
-            return _s.xmlError("Parameter declared twice: @", text);
+            return _s.xmlError(sc::msg::txtParameterDeclaredTwice, text);
         names.addPlainName(text);
     }
     // A name declared before, at item i.
     auto declaredTwice = [&d](td::UINT4 i, const td::String& name) {
-        d.addError("Parameter declared twice: @", name);
+        d.addError(sc::msg::txtParameterDeclaredTwice, name);
         d.itemLocationText(i, cCurrent);
         return false;
     };
@@ -233,7 +234,7 @@ template <typename T> bool XmlDeclarationReader<T>::readParamNames()
         const ElementLine line(d.xmlLine, p.element);
         if (!p.name || !*p.name)
         {
-            d.addError("Empty parameter name!");
+            d.addError(sc::msg::txtEmptyParameterName);
             if (!p.name)
                 d.itemLocationText(i, cCurrent);
             return false;
@@ -245,11 +246,9 @@ template <typename T> bool XmlDeclarationReader<T>::readParamNames()
         if (_s.parser.hasSymbol(text))
             return declaredTwice(i, text);
         if (p.group && !p.wellFormed)
-            return _s.xmlError("Parameter name is not formatted properly! Par name=@", text);
+            return _s.xmlError(sc::msg::txtParameterNameMalformed, text);
         if ((p.group ? p.baseLength() : text.length()) > cMaxXmlNameLength)
-            return _s.xmlError(
-                "Parameter name is too long! Maximum allowed parameter name length is @ chars! Par name=@",
-                cMaxXmlNameLength, text);
+            return _s.xmlError(sc::msg::txtParameterNameTooLong, cMaxXmlNameLength, text);
         for (td::UINT4 m = 0; p.group && m < p.members.size(); ++m)
         {
             if (_s.parser.hasSymbol(p.members[m]))
@@ -304,7 +303,7 @@ template <typename T> bool XmlDeclarationReader<T>::readStepAttribute(const xml:
     if (!parseWholeNumber(step, dT) || !std::isfinite(step))
     {
         d.currentSection = static_cast<td::BYTE>(ErrorSection::Params);
-        _s.xmlError("Attribute dT of Params is not a number: @", dT);
+        _s.xmlError(sc::msg::txtDTNotANumber, dT);
         d.currentSection = 0;
         return false;
     }

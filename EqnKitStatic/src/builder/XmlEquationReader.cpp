@@ -3,6 +3,7 @@
 #include <string>
 
 #include <mu/Number.h>
+#include <sc/MessageKeys.h>
 
 #include "AssignmentText.h"
 #include "JacobianBuilder.h"
@@ -26,15 +27,14 @@ bool XmlEquationReader<T>::loadEquation(const xml::Node& eq, td::UINT4 eqIndex, 
     const char* cond = fx ? nullptr : attrib(eq, "cond");
     bool ok = false;
     if (fx)
-        ok = XmlExpressions<T>(_s).makeEquation(fx, top, false) || _s.xmlError("Cannot parse equation: @", fx);
+        ok = XmlExpressions<T>(_s).makeEquation(fx, top, false) || _s.xmlError(sc::msg::txtCannotParseEquation, fx);
     else if (cond)
     {
-        ok = loadCondEquation(eq, true, top, false) ||
-             _s.xmlError("Cannot parse if-then-else equation with condition: @", cond);
+        ok = loadCondEquation(eq, true, top, false) || _s.xmlError(sc::msg::txtCannotParseConditional, cond);
         top.setType(Tree::Type::IfThenElse);
     }
     else
-        _s.xmlError("Equation is neither condition (missing cond) nor normal (missing fx)");
+        _s.xmlError(sc::msg::txtEquationWithoutFxOrCond);
     if (ok)
         d.clearHeldKey();
     if (ok && !_jacobian.makeJacobianEntry(top, eqIndex, nonZeroCount, kind))
@@ -43,10 +43,9 @@ bool XmlEquationReader<T>::loadEquation(const xml::Node& eq, td::UINT4 eqIndex, 
         // conditional one the operation stands in a branch's text, not in the one shown).
         ok = false;
         if (fx)
-            _s.xmlExpressionError("Cannot create Jacobian entry for equation: @", fx);
+            _s.xmlExpressionError(sc::msg::txtNoJacobianForEquation, fx);
         else
-            _s.xmlExpressionError("Cannot create Jacobian entry for if-then-else equation with condition: @", cond,
-                                  false);
+            _s.xmlExpressionError(sc::msg::txtNoJacobianForConditional, cond, false);
     }
     // The equation's trees go back, also those of a failed condition.
     top.reset(d.treeOption != 0);
@@ -61,16 +60,16 @@ template <typename T> bool XmlEquationReader<T>::loadCondEquation(const xml::Nod
     TD_ASSERT(cond);
     const ElementLine line(_s.data().xmlLine, condNode);
     if (depth > cMaxXmlNesting)
-        return _s.xmlError("Conditions nested deeper than @ levels: @", cMaxXmlNesting, cond);
+        return _s.xmlError(sc::msg::txtConditionsTooDeep, cMaxXmlNesting, cond);
     const xml::Node thenNode = child(condNode, "Then");
     if (thenNode.isEmpty())
-        return _s.xmlError("Missing Then statement in conditional equation!");
+        return _s.xmlError(sc::msg::txtMissingThenStatement);
     const xml::Node elseNode = child(condNode, "Else");
     if (elseNode.isEmpty() && elseRequired)
-        return _s.xmlError("Missing Else statement in conditional equation!");
+        return _s.xmlError(sc::msg::txtMissingElseStatement);
     Tree* pCondition = _s.newTree();
     if (!XmlExpressions<T>(_s).makeEquation(cond, *pCondition, true))
-        return _s.xmlError("Syntax error in conditition statement: @", cond);
+        return _s.xmlError(sc::msg::txtConditionSyntax, cond);
     tree.setType(Tree::Type::IfThenElse);
     Tree* pThen = nullptr;
     if (!loadBranch(thenNode, true, elseRequired, assignmentMode, depth, pThen))
@@ -88,7 +87,7 @@ template <typename T> bool XmlEquationReader<T>::loadCondEquation(const xml::Nod
 template <typename T> bool XmlEquationReader<T>::loadBranch(const xml::Node& branch, bool isThen, bool elseRequired,
                                                             bool assignmentMode, td::UINT4 depth, Tree*& pOut)
 {
-    const char* syntaxText = isThen ? "Syntax error in Then statement:@" : "Syntax error in Else statement:@";
+    const char* syntaxText = isThen ? sc::msg::txtThenSyntax : sc::msg::txtElseSyntax;
     if (const char* fx = attrib(branch, "fx"))
     {
         const ElementLine line(_s.data().xmlLine, branch);
@@ -102,24 +101,24 @@ template <typename T> bool XmlEquationReader<T>::loadBranch(const xml::Node& bra
         if (!name)
             return false;
         if (op == '<')
-            return _s.xmlError("A statistics feed cannot be a branch of a condition: @", fx);
+            return _s.xmlError(sc::msg::txtFeedAsBranch, fx);
         pOut->setTarget(-1, false, op);
         if (!XmlExpressions<T>(_s).makeEqPartExpression(skipBlanks(text.data() + exprStart), *pOut))
             return _s.xmlError(syntaxText, fx);
         td::BYTE isParent = 0, part = 0;
         const td::INT4 index = AssignmentText<T>(_s).resolveTarget(name, isParent, part);
         if (index < 0)
-            return ValueTraits<T>::isComplex ? false : _s.xmlError("Unknown variable or parameter=@", name);
+            return ValueTraits<T>::isComplex ? false : _s.xmlError(sc::msg::txtUnknownSymbolAssigned, name);
         pOut->setTarget(index, isParent != 0, op);
         pOut->setTargetPart(part);
         return true;
     }
     const xml::Node eq = child(branch, "Eq");
     if (eq.isEmpty())
-        return _s.xmlError(isThen ? "Missing Then Equation for condition!" : "Missing Else Equation for condition!");
+        return _s.xmlError(isThen ? sc::msg::txtMissingThenEquation : sc::msg::txtMissingElseEquation);
     // An assignment's branch names its target in its own fx.
     if (assignmentMode)
-        return _s.xmlError("A conditional assignment's branch needs its own fx: @", attrib(eq, "fx"));
+        return _s.xmlError(sc::msg::txtBranchNeedsFx, attrib(eq, "fx"));
     pOut = _s.newTree();
     if (const char* fx = attrib(eq, "fx"))
     {

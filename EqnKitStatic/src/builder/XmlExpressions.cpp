@@ -82,10 +82,8 @@ template <typename T> bool XmlExpressions<T>::parseInto(const char* text, const 
 
 template <typename T> bool XmlExpressions<T>::makeEquation(const char* text, Tree& tree, bool isCondition)
 {
-    static constexpr const char* cSyntaxText = "Syntax error in equation: @";
-    static constexpr const char* cTreeText = "Cannot make expression for: @";
     if (isCondition)
-        return parseInto(text, tree, cSyntaxText, cTreeText);
+        return parseInto(text, tree, sc::msg::txtEquationSyntax, sc::msg::txtNoExpressionFor);
     // The equation sign as a model text has it; without one the text is parsed as it stands.
     const typename RPNParser<T>::EquationSign sign = RPNParser<T>::findEquationSign(text);
     if (sign.afterOperator)
@@ -94,7 +92,7 @@ template <typename T> bool XmlExpressions<T>::makeEquation(const char* text, Tre
         const SolverData<T>& d = _s.data();
         d.clearHeldKey();
         d.reportKey(sc::msg::scOperatorAfterEq, d.xmlLine, sign.offset + 1);
-        return _s.xmlExpressionError(cSyntaxText, text);
+        return _s.xmlExpressionError(sc::msg::txtEquationSyntax, text);
     }
     if (sign.found)
     {
@@ -103,7 +101,7 @@ template <typename T> bool XmlExpressions<T>::makeEquation(const char* text, Tre
     }
     XmlPositions at;
     const std::string residual = sign.found ? residualText<T>(text, sign, at) : std::string(text);
-    if (!parseInto(residual.c_str(), text, tree, cSyntaxText, cTreeText, at))
+    if (!parseInto(residual.c_str(), text, tree, sc::msg::txtEquationSyntax, sc::msg::txtNoExpressionFor, at))
         return false;
     // A comparison has no residual to solve for.
     return !_s.xmlRefusesComparison(tree, text);
@@ -111,14 +109,14 @@ template <typename T> bool XmlExpressions<T>::makeEquation(const char* text, Tre
 
 template <typename T> bool XmlExpressions<T>::makeEqPartExpression(const char* text, Tree& tree)
 {
-    return parseInto(text, tree, "Syntax error in equation part: @", "Cannot make expression for equation part: @");
+    return parseInto(text, tree, sc::msg::txtEquationPartSyntax, sc::msg::txtNoExpressionForPart);
 }
 
 template <typename T> bool XmlExpressions<T>::makeEqExpression(Evaluator<T>* pEvaluator, const char* text)
 {
     SolverData<T>& d = _s.data();
     Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
-    const bool ok = parseInto(text, tree, "Error in expression: @", "Cannot make expression for eq: @") &&
+    const bool ok = parseInto(text, tree, sc::msg::txtExpressionError, sc::msg::txtNoExpressionForEq) &&
                     tree.createEvaluator(pEvaluator);
     tree.reset(d.treeOption != 0);
     return ok;

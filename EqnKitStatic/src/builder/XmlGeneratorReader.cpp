@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include <sc/MessageKeys.h>
+
 #include "RndGen.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
@@ -52,7 +54,7 @@ private:
     }
     bool invalid(const char* attribName)
     {
-        _d.addError("Invalid @ value in @ RndGen entry with name=@!", attribName, _type, _name);
+        _d.addError(sc::msg::txtGeneratorValueInvalid, attribName, _type, _name);
         return false;
     }
     rnd::Gen* uniform();
@@ -71,13 +73,11 @@ template <typename T> rnd::Gen* RndGenReader<T>::uniform()
     double min = 0, max = 0;
     if (!real || isTrueText(real))
     {
-        if (!need("min", "Missing min value in Uniform real RndGen entry with name=@!", min) ||
-            !need("max", "Missing max value in Uniform real RndGen entry with name=@!", max))
+        if (!need("min", sc::msg::txtUniformRealNoMin, min) || !need("max", sc::msg::txtUniformRealNoMax, max))
             return nullptr;
         return min <= max || invalid("max") ? new rnd::Uniform(min, max) : nullptr;
     }
-    if (!need("min", "Missing min value in Uniform int RndGen entry with name=@!", min) ||
-        !need("max", "Missing max value in Uniform int RndGen entry with name=@!", max))
+    if (!need("min", sc::msg::txtUniformIntNoMin, min) || !need("max", sc::msg::txtUniformIntNoMax, max))
         return nullptr;
     if (min < static_cast<double>(INT_MIN) || min > static_cast<double>(INT_MAX))
         return invalid("min"), nullptr;
@@ -89,14 +89,8 @@ template <typename T> rnd::Gen* RndGenReader<T>::uniform()
 template <typename T> rnd::Gen* RndGenReader<T>::normal(bool logNormal)
 {
     double mean = 0, dev = 0, width = 0;
-    if (!need("mean",
-              logNormal ? "Missing mean value in LogGauss RndGen entry with name=@!"
-                        : "Missing mean value in Gauss RndGen entry with name=@!",
-              mean) ||
-        !positive("dev",
-                  logNormal ? "Missing dev value in Gauss LogGauss entry with name=@!"
-                            : "Missing dev value in Gauss RndGen entry with name=@!",
-                  dev) ||
+    if (!need("mean", logNormal ? sc::msg::txtLogGaussNoMean : sc::msg::txtGaussNoMean, mean) ||
+        !positive("dev", logNormal ? sc::msg::txtLogGaussNoDev : sc::msg::txtGaussNoDev, dev) ||
         !optional("width", width))
         return nullptr;
     if (!logNormal)
@@ -118,31 +112,27 @@ template <typename T> rnd::Gen* RndGenReader<T>::make(const char* type)
         return normal(t == "LogGauss");
     if (t == "Bernoulli")
     {
-        if (!need("probTrue", "Missing probTrue value in Bernoulli RndGen entry with name=@!", a))
+        if (!need("probTrue", sc::msg::txtBernoulliNoProbability, a))
             return nullptr;
         return a >= 0 && a <= 1 ? new rnd::Bernoulli(a) : (invalid("probTrue"), nullptr);
     }
     if (t == "Poisson")
     {
-        if (!positive("lambda", "Missing lambda value in Poisson RndGen entry with name=@!", a))
+        if (!positive("lambda", sc::msg::txtPoissonNoLambda, a))
             return nullptr;
         return a <= rnd::Poisson::cMaxMean ? new rnd::Poisson(a) : (invalid("lambda"), nullptr);
     }
     if (t == "Expo")
-        return positive("lambda", "Missing lambda value in Exponential RndGen entry with name=@!", a)
-                   ? new rnd::PoissonExponential(a)
-                   : nullptr;
+        return positive("lambda", sc::msg::txtExponentialNoLambda, a) ? new rnd::PoissonExponential(a) : nullptr;
     if (t == "Gamma")
-        return positive("alpha", "Missing alpha value in Gamma RndGen entry with name=@!", a) &&
-                       positive("beta", "Missing beta value in Gamma RndGen entry with name=@!", b)
+        return positive("alpha", sc::msg::txtGammaNoAlpha, a) && positive("beta", sc::msg::txtGammaNoBeta, b)
                    ? new rnd::PoissonGamma(a, b)
                    : nullptr;
     if (t == "ChiSqr")
-        return positive("k", "Missing k value in ChiSquared RndGen entry with name=@!", a) ? new rnd::ChiSquared(a)
-                                                                                           : nullptr;
+        return positive("k", sc::msg::txtChiSquaredNoK, a) ? new rnd::ChiSquared(a) : nullptr;
     if (t == "Student")
-        return positive("n", "Missing n value in Student RndGen entry with name=@!", a) ? new rnd::Student(a) : nullptr;
-    _d.addError("Unnown type=@ in RndGen with name=@!", type, _name);
+        return positive("n", sc::msg::txtStudentNoN, a) ? new rnd::Student(a) : nullptr;
+    _d.addError(sc::msg::txtGeneratorUnknownType, type, _name);
     return nullptr;
 }
 } // namespace
@@ -169,11 +159,11 @@ template <typename T> bool XmlGeneratorReader<T>::loadRndGens(const xml::Node& r
             return false;
         }
         if (!name)
-            d.addError("Missing name in RndGen entry!");
+            d.addError(sc::msg::txtGeneratorWithoutName);
         else if (const td::INT4 first = manager.find(name, static_cast<td::UINT4>(std::strlen(name))); first >= 0)
-            d.addError("RndGen entry with name=@ defined twice. First position=@!", name, first);
+            d.addError(sc::msg::txtGeneratorTwice, name, first);
         else if (!type)
-            d.addError("Missing type in RndGen entry!");
+            d.addError(sc::msg::txtGeneratorWithoutType);
         else
             pGen = RndGenReader<T>(d, gen, name).make(type);
         if (!pGen)

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sc/MessageKeys.h>
+
 #include "AssignmentText.h"
 #include "LimitGroups.h"
 #include "SolverData.h"
@@ -23,7 +25,7 @@ template <typename T> bool XmlLimitReader<T>::loadLimits(const xml::Node& root)
     xml::Node group = child(limits, "Group");
     if (group.isEmpty())
     {
-        _s.xmlError("Limits have to be grouped! Missing Group node in Limits section!");
+        _s.xmlError(sc::msg::txtLimitsNotGrouped);
         d.currentSection = 0;
         return false;
     }
@@ -65,13 +67,13 @@ bool XmlLimitReader<T>::loadLimitEquation(const xml::Node& node, Evaluator<T>* p
     if (!cond)
         return loadLimitAssignment(node, pRecord);
     if (depth > cMaxXmlNesting)
-        return _s.xmlError("Conditions nested deeper than @ levels: @", cMaxXmlNesting, cond);
+        return _s.xmlError(sc::msg::txtConditionsTooDeep, cMaxXmlNesting, cond);
     const xml::Node thenNode = child(node, "Then");
     if (thenNode.isEmpty())
-        return _s.xmlError("Missing Then in condition eq: @", cond);
+        return _s.xmlError(sc::msg::txtMissingThenInCondition, cond);
     const Evaluator<T>* pCondition = XmlExpressions<T>(_s).makeCondExpression(cond);
     if (!pCondition)
-        return _s.xmlError("Cannot create evaluator for condition eq: @", cond);
+        return _s.xmlError(sc::msg::txtNoConditionEvaluator, cond);
     Evaluator<T>* pThen = nullptr;
     td::UINT4 nThen = 0;
     if (!loadLimitBranch(thenNode, cond, true, pThen, nThen, depth))
@@ -101,9 +103,9 @@ template <typename T> bool XmlLimitReader<T>::loadLimitBranch(const xml::Node& b
         if (signal == cNoSignal)
         {
             if (isThen)
-                d.addError("Wrong signal for Then equations for condition: @. Signal=@", cond, word);
+                d.addError(sc::msg::txtWrongThenSignal, cond, word);
             else
-                d.addError("Wrong signal for Then equations for condition: @. Signal=", cond);
+                d.addError(sc::msg::txtWrongElseSignal, cond);
             return false;
         }
     }
@@ -111,10 +113,7 @@ template <typename T> bool XmlLimitReader<T>::loadLimitBranch(const xml::Node& b
     if (attrib(branch, "fx"))
     {
         if (!eq.isEmpty())
-            return _s.xmlError(
-                isThen ? "If-then equation for condition: @ has specified fx in Then and Eq as child of Then!!"
-                       : "If-then equation for condition: @ has specified fx in Else and Eq as child of Else!!",
-                cond);
+            return _s.xmlError(isThen ? sc::msg::txtThenFxAndEq : sc::msg::txtElseFxAndEq, cond);
         n = 1;
         pFirst = d.newEvaluator();
         if (!loadLimitAssignment(branch, pFirst))
@@ -123,8 +122,7 @@ template <typename T> bool XmlLimitReader<T>::loadLimitBranch(const xml::Node& b
     else
     {
         if (eq.isEmpty())
-            return _s.xmlError(
-                isThen ? "Missing Then equations for condition: @" : "Missing Else equations for condition: @", cond);
+            return _s.xmlError(isThen ? sc::msg::txtMissingThenEquations : sc::msg::txtMissingElseEquations, cond);
         n = count(eq);
         pFirst = d.newEvaluators(n);
         xml::Node e = eq;
@@ -144,7 +142,7 @@ template <typename T> bool XmlLimitReader<T>::loadLimitAssignment(const xml::Nod
     const ElementLine line(_s.data().xmlLine, node);
     const char* fx = attrib(node, "fx");
     if (!fx)
-        return _s.xmlError("Empty Equation (fx) in assignment part");
+        return _s.xmlError(sc::msg::txtLimitWithoutFx);
     std::string text(fx);
     td::UINT4 exprStart = 0;
     char op = '=';
@@ -153,17 +151,17 @@ template <typename T> bool XmlLimitReader<T>::loadLimitAssignment(const xml::Nod
         return false;
     const char* expression = skipBlanks(text.data() + exprStart);
     if (op == '<')
-        return _s.xmlError("A statistics feed cannot be a limit: @", fx);
+        return _s.xmlError(sc::msg::txtFeedAsLimit, fx);
     td::BYTE isParent = 0, part = 0;
     const td::INT4 index = AssignmentText<T>(_s).resolveTarget(name, isParent, part);
     if (index < 0)
     {
-        _s.data().addError("Assignment parameter name wasn't declared:@, fx=@", name, expression);
+        _s.data().addError(sc::msg::txtAssignedNameUndeclared, name, expression);
         return false;
     }
     _used.begin();
     if (!XmlExpressions<T>(_s).makeEqExpression(pRecord, expression))
-        return _s.xmlError("Cannot init assignment evaluator for fx=@", expression);
+        return _s.xmlError(sc::msg::txtNoAssignmentEvaluator, expression);
     AssignmentText<T>(_s).setRecordTarget(pRecord, index, isParent, part, op);
     return true;
 }

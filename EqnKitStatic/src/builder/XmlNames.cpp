@@ -25,7 +25,7 @@ template <typename T> void XmlNames<T>::addPlainName(const td::String& name)
 template <typename T> bool XmlNames<T>::addGeneratedName(const td::String& name)
 {
     if (_s.parser.hasSymbol(name))
-        return _s.xmlError("Generated symbol name @ is already declared!", name);
+        return _s.xmlError(sc::msg::txtGeneratedNameDeclared, name);
     addPlainName(name);
     return true;
 }

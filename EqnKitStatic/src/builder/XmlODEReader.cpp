@@ -15,19 +15,19 @@ template <typename T> bool XmlODEReader<T>::splitODEEquation(const xml::Node& eq
 {
     fx = attrib(eq, "fx");
     if (!fx)
-        return _s.xmlError("Missing fx in ODE equation!");
+        return _s.xmlError(sc::msg::txtODEWithoutFx);
     const char* sign = std::strchr(fx, '=');
     if (!sign || sign == fx)
-        return _s.xmlError("Missing equation sign in ODE equation: @", fx);
+        return _s.xmlError(sc::msg::txtODEWithoutSign, fx);
     equationSign = static_cast<td::UINT4>(sign - fx);
     const char* b = skipBlanks(fx);
     const char* e = sign;
     while (e > b && isBlank(e[-1]))
         --e;
     if (e == b)
-        return _s.xmlError("Missing state variable name in ODE equation: @", fx);
+        return _s.xmlError(sc::msg::txtODEWithoutState, fx);
     if (static_cast<td::UINT4>(e - b) > cMaxODELeftSide)
-        return _s.xmlError("Variable name in ODE equation too long. Eq=@", fx);
+        return _s.xmlError(sc::msg::txtODEStateNameTooLong, fx);
     integralForm = e[-1] != '\'';
     if (!integralForm)
     {
@@ -35,7 +35,7 @@ template <typename T> bool XmlODEReader<T>::splitODEEquation(const xml::Node& eq
         while (e > b && isBlank(e[-1]))
             --e;
         if (e == b)
-            return _s.xmlError("Missing state variable name in ODE equation: @", fx);
+            return _s.xmlError(sc::msg::txtODEWithoutState, fx);
     }
     name = td::String(b, static_cast<std::size_t>(e - b));
     return true;
@@ -51,13 +51,12 @@ template <typename T> const char* XmlODEReader<T>::checkODEEquation(const xml::N
     state = _s.parser.getSymbolIndex(name);
     SolverData<T>& d = _s.data();
     if (state < 0)
-        return d.addError("Undeclared state variable:@, found in ODE equation:@", name, fx), nullptr;
+        return d.addError(sc::msg::txtUndeclaredStateVariable, name, fx), nullptr;
     if (static_cast<td::UINT4>(state) >= _s.getNumVariables())
-        return d.addError("State variable cannot be declared as a parameter! Variable name=@ in ODEeq=@", name, fx),
-               nullptr;
+        return d.addError(sc::msg::txtStateVariableIsParameter, name, fx), nullptr;
     const char* rhs = skipBlanks(fx + sign + 1);
     if (!*rhs)
-        return d.addError("Right hand side of ODE equation @ is empty", fx), nullptr;
+        return d.addError(sc::msg::txtODERightSideEmpty, fx), nullptr;
     if (const td::UINT4 second = findAssignment(fx, sign + 1))
         return d.addError(sc::msg::txtSecondAssignment, second, fx), nullptr;
     return rhs;
@@ -83,33 +82,27 @@ template <typename T> td::INT4 XmlODEReader<T>::checkODETerm(const xml::Node& eq
     if (recordState && d.pODEList && eqIndex < d.pODEList->size())
         (*d.pODEList)[eqIndex] = state;
     if (!_s.parseXml(rhs, XmlPositions(static_cast<td::UINT4>(rhs - fx))))
-        return _s.xmlError("Someting wrong in equation: @", fx), -1;
+        return _s.xmlError(sc::msg::txtODESomethingWrong, fx), -1;
     const td::UINT4 nIntegrals = Tree::countFunctionTokens(_s.parser.getFirstToken(), TokenCodes::INTEGRAL);
     if (integral && nIntegrals == 0)
-        return _s.xmlError("Missing ' or 'int' in ODE equation:@", fx), -1;
+        return _s.xmlError(sc::msg::txtODEWithoutDerivative, fx), -1;
     if (integral && nIntegrals > 1)
-        return _s.xmlError("More than one 'int' specified in ODE equation:@", fx), -1;
+        return _s.xmlError(sc::msg::txtODEIntegralsTwice, fx), -1;
     if (!integral && nIntegrals > 0)
-        return _s.xmlError("Cannot combine integrate with differentiate in a single ODE. Error in ODE eq:@", fx), -1;
+        return _s.xmlError(sc::msg::txtODEIntegralAndDerivative, fx), -1;
     if (!tree.build(_s.parser.getFirstToken()))
-        return _s.xmlExpressionError("Cannot make expression for eq: @", fx), -1;
+        return _s.xmlExpressionError(sc::msg::txtNoExpressionForEq, fx), -1;
     if (_s.xmlRefusesComparison(tree, fx))
         return -1;
     if (!integral)
         return state;
     typename Tree::Node* pInt = tree.findIntegralFn();
     if (!pInt)
-        return _s.xmlError("The integration (int) function can only be multiplied or divided by time-invariant "
-                           "variables. Error in eq:@",
-                           fx),
-               -1;
+        return _s.xmlError(sc::msg::txtODEIntegralFactor, fx), -1;
     if (!pInt->pLeftNode)
-        return _s.xmlError("Empty integration function in ODE equation:@", fx), -1;
+        return _s.xmlError(sc::msg::txtODEIntegralEmpty, fx), -1;
     if (!tree.isFreeOfVars(pInt, d.results.indexOfTParam))
-        return _s.xmlError("Detected int (integrate) with time or state variables outside of 'int' function in ODE "
-                           "equation:@",
-                           fx),
-               -1;
+        return _s.xmlError(sc::msg::txtODEOutsideIntegral, fx), -1;
     if (recordState)
         tree.detachNode(pInt);
     else

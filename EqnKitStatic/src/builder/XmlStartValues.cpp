@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <sc/MessageKeys.h>
+
 #include "CU.h"
 #include "XmlNodes.h"
 #include "XmlTexts.h"
@@ -18,9 +20,6 @@ bool namesSomething(td::BYTE type)
     using C = TokenCodes;
     return (type >= C::IDENTIFIER && type <= C::PARAM_OR_PARENT) || type == C::RND_GEN || type == C::STATISTIC;
 }
-
-// The entry of a deferred value that cannot be read or reads itself.
-const char* const cWrongExpression = "Something wrong with initial value expression: @";
 } // namespace
 
 template <typename T>
@@ -33,7 +32,7 @@ bool XmlStartValues<T>::makeInitialValueExpression(td::UINT4 symbol, const char*
     const bool parsed = _s.parseXml(text);
     _s.parser.setAcceptUnknownNames(false);
     if (!parsed)
-        return _s.xmlError("Error in initial value expression: @", text);
+        return _s.xmlError(sc::msg::txtStartValueError, text);
     typename RPNParser<T>::Node* pFirst = _s.parser.getFirstToken();
     if (_s.parser.getNumberOfTokens() == 1 && pFirst->token.isNumber())
     {
@@ -60,7 +59,7 @@ bool XmlStartValues<T>::makeInitialValueExpression(td::UINT4 symbol, const char*
     }
     tree.reset(d.treeOption != 0);
     _s.releaseTrees();
-    return ok || _s.xmlExpressionError("Cannot make expression for initial value: @", text);
+    return ok || _s.xmlExpressionError(sc::msg::txtStartValueNoExpression, text);
 }
 
 template <typename T>
@@ -122,12 +121,12 @@ template <typename T> bool XmlStartValues<T>::readDependencies(const XmlDeferred
         // What the parser tells of the text stands at its element.
         const ElementLine line(_s.data().xmlLine, deferred[k].line);
         if (!_s.parser.parse(deferred[k].text.c_str()))
-            return entryError(deferred[k], cWrongExpression);
+            return entryError(deferred[k], sc::msg::txtStartValueWrong);
         for (typename RPNParser<T>::Node* p = _s.parser.getFirstToken(); p; p = p->pNext)
         {
             const typename RPNParser<T>::Tok& t = p->token;
             if (t.type == TokenCodes::RND_GEN || t.type == TokenCodes::STATISTIC)
-                return entryError(deferred[k], cWrongExpression);
+                return entryError(deferred[k], sc::msg::txtStartValueWrong);
             if (t.type == TokenCodes::SYMBOL && t.index < entryOf.size() && entryOf[t.index] >= 0)
                 reads[k].push_back(static_cast<td::UINT4>(entryOf[t.index]));
         }
@@ -162,7 +161,7 @@ template <typename T> bool XmlStartValues<T>::evaluateInOrder(const XmlDeferredL
                 const td::UINT4 r = reads[k][next++];
                 // A value that reads itself, directly or through others.
                 if (state[r] == Open)
-                    return entryError(deferred[k], cWrongExpression);
+                    return entryError(deferred[k], sc::msg::txtStartValueWrong);
                 if (state[r] == Waiting)
                 {
                     state[r] = Open;
@@ -187,7 +186,7 @@ template <typename T> bool XmlStartValues<T>::evaluateEntry(const XmlDeferredVal
     Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
     Evaluator<T> record;
     if (!_s.parseXml(e.text.c_str()))
-        return entryError(e, cWrongExpression);
+        return entryError(e, sc::msg::txtStartValueWrong);
     const bool ok = tree.build(_s.parser.getFirstToken()) && tree.createEvaluator(&record);
     if (ok)
     {
@@ -196,7 +195,7 @@ template <typename T> bool XmlStartValues<T>::evaluateEntry(const XmlDeferredVal
     }
     tree.reset(d.treeOption != 0);
     _s.releaseTrees();
-    return ok || entryError(e, "Cannot make expression for initial value: @", true);
+    return ok || entryError(e, sc::msg::txtStartValueNoExpression, true);
 }
 
 template <typename T> void XmlStartValues<T>::setValue(td::UINT4 symbol, const T& value)

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <sc/MessageKeys.h>
+
 #include "StatisticsNames.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
@@ -24,12 +26,12 @@ template <typename T> bool XmlStatisticsReader<T>::loadStats(const xml::Node& ro
         text = attrib(stats, "names");
     bool ok = true;
     if (!text)
-        ok = _s.xmlError("Stats needs attribute name or names!");
+        ok = _s.xmlError(sc::msg::txtStatsWithoutName);
     else if (!std::strchr(text, ','))
     {
         store.reserve(1);
         ok = XmlNames<T>(_s).checkXmlName(text, cNoItem, false) &&
-             (sl::setStatsName(store, 0, td::String(text)) || _s.xmlError("Stats unexpected error!"));
+             (sl::setStatsName(store, 0, td::String(text)) || _s.xmlError(sc::msg::txtStatsUnexpected));
     }
     else
     {
@@ -54,7 +56,7 @@ template <typename T> bool XmlStatisticsReader<T>::loadStats(const xml::Node& ro
                 ok = false;
             else if (!sl::setStatsName(store, i, names[i]))
             {
-                d.addError("Stats name @ entered two times! Second time on pos @!", names[i], static_cast<td::INT4>(i));
+                d.addError(sc::msg::txtStatsNameTwice, names[i], static_cast<td::INT4>(i));
                 ok = false;
             }
         }

@@ -46,15 +46,15 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs)
         const ElementLine line(d.xmlLine, eq);
         const char* fx = attrib(eq, "fx");
         if (!fx)
-            return fail("Missing fx in TF Equation!");
+            return fail(sc::msg::txtTFWithoutFx);
         const char* e = std::strchr(fx, '=');
         if (!e)
-            return fail("Missing equaity sign '=' in fx part of TF Equation! TF must be in form y/=f(s)");
+            return fail(sc::msg::txtTFWithoutEqualSign);
         const char* slash = std::strchr(fx, '/');
         if (!slash)
-            return fail("Missing division sign '/' in fx part of TF Equation! TF must be in form y/=f(s)");
+            return fail(sc::msg::txtTFWithoutDivision);
         if (slash > e)
-            return fail("Missing division sign '/' in left part of TF Equation! TF must be in form y/=f(s)");
+            return fail(sc::msg::txtTFLeftWithoutDivision);
         if (const td::UINT4 second = findAssignment(fx, static_cast<td::UINT4>(e - fx) + 1))
             return fail(sc::msg::txtSecondAssignment, second, fx);
         DAERecords::XmlTFText& text = _records.xmlTFs[i];
@@ -65,12 +65,12 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs)
         for (td::UINT4 j = 0; j < i; ++j)
         {
             if (_records.xmlTFs[j].output == text.output)
-                return fail("TF output '@' is the output of another TF already!", text.output);
+                return fail(sc::msg::txtTFOutputTwice, text.output);
         }
         _used.collect(false);
         _s.parser.clearTokens();
         if (!_s.parseXml(text.fn.c_str()))
-            return fail("Something wrong with TF expression: @", text.fn);
+            return fail(sc::msg::txtTFExpressionWrong, text.fn);
         Tree* pTree = _s.newTree();
         const bool built = pTree->build(_s.parser.getFirstToken());
         const bool comparison = built && _s.xmlRefusesComparison(*pTree, text.fn.c_str());
@@ -78,13 +78,13 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs)
         _s.releaseTrees();
         if (!built)
         {
-            _s.xmlExpressionError("Cannot make expression for Transfer Function: @", text.fn.c_str());
+            _s.xmlExpressionError(sc::msg::txtTFNoExpression, text.fn.c_str());
             return fail(nullptr);
         }
         if (comparison)
             return fail(nullptr);
         if (!formatted)
-            return fail("Badly formatted transfer function: @", text.fn);
+            return fail(sc::msg::txtTFBadlyFormatted, text.fn);
     }
     _used.collect(true);
     d.currentSection = 0;
@@ -143,16 +143,16 @@ template <typename T> bool XmlTFReader<T>::expandXmlTF(td::UINT4 i, td::UINT4& r
     };
     const td::INT4 y = _s.parser.getSymbolIndex(text.output);
     if (y < 0)
-        return fail("TF output '@' was not declared! It must be declared as a variable!", text.output);
+        return fail(sc::msg::txtTFOutputUndeclared, text.output);
     if (static_cast<td::UINT4>(y) >= _s.getNumVariables())
-        return fail("TF output '@' was declared as a parameter! It must be declared as a variable!", text.output);
+        return fail(sc::msg::txtTFOutputIsParameter, text.output);
     // An output has its equations from its function: an ODE of it would leave another
     // variable without any.
     if (d.stores.symbolInfo[static_cast<td::UINT4>(y)].varType == 3)
-        return fail("TF output '@' is the state variable of an ODE! It cannot be a TF output too!", text.output);
+        return fail(sc::msg::txtTFOutputIsState, text.output);
     const td::INT4 u = _s.parser.getSymbolIndex(text.input);
     if (u < 0)
-        return fail("TF input '@' was not declared! It must be declared as a variable!", text.input);
+        return fail(sc::msg::txtTFInputUndeclared, text.input);
     tf.output = static_cast<td::UINT4>(y);
     tf.input = static_cast<td::UINT4>(u);
     d.stores.daeVarRecords[tf.output].firstTFState = tf.firstState;
@@ -174,19 +174,13 @@ template <typename T> bool XmlTFReader<T>::expandXmlTF(td::UINT4 i, td::UINT4& r
     switch (failure)
     {
     case TFFailure::None: return true;
-    case TFFailure::Polynomials:
-        return fail("TF with output=@, input=@, and tf=@ is not formatted properly!", y0, u0, f);
-    case TFFailure::DenomLaplace:
-        return fail("TF with output=@, input=@, and tf=@ is not formatted properly! Problem is in denominator pos @!",
-                    y0, u0, f, position);
-    case TFFailure::NomLaplace:
-        return fail("TF with output=@, input=@, and tf=@ is not formatted properly! Problem is in noninator pos @!", y0,
-                    u0, f, position);
-    case TFFailure::StateSpace:
-        return fail("Cannot create state space model for TF with output=@, input=@, and tf=@!", y0, u0, f);
+    case TFFailure::Polynomials: return fail(sc::msg::txtTFNotFormatted, y0, u0, f);
+    case TFFailure::DenomLaplace: return fail(sc::msg::txtTFDenominatorNotFormatted, y0, u0, f, position);
+    case TFFailure::NomLaplace: return fail(sc::msg::txtTFNumeratorNotFormatted, y0, u0, f, position);
+    case TFFailure::StateSpace: return fail(sc::msg::txtTFNoStateSpace, y0, u0, f);
     default:
         // A discretised row that cannot be compiled.
-        return fail("Cannot create equations for TF with output=@, input=@, and tf=@!", y0, u0, f);
+        return fail(sc::msg::txtTFNoEquations, y0, u0, f);
     }
 }
 

@@ -25,10 +25,6 @@ namespace msg = sc::msg;
 
 namespace
 {
-const char* const cFunctionNotDifferentiable =
-    "Function @ cannot be differentiated and thus cannot be used as part of NLEqs!";
-const char* const cOperatorNotDifferentiable = "Differentiation is not defined for operator '@'";
-
 template <typename T> bool isLimitLeaf(const ETNode<T>* p) { return isLeaf(p) && isFunction(p, C::LIMIT); }
 
 template <typename T> td::UINT4 limitID(const Token<T>& t)
@@ -610,7 +606,7 @@ template <typename T> bool Differentiator<T>::startFunction(Node* pNode, Node*& 
         // Without a partner conj(u) of a u that depends on v has no derivative.
         if (!hasConjugatePartner())
         {
-            failAt(pNode, cFunctionNotDifferentiable, id);
+            failAt(pNode, msg::txtFunctionNotDifferentiable, id);
             throw std::invalid_argument("conj without conjugate partners");
         }
         // d conj(u) / dv = conj(du / d partner(v)); swapped back when it is done.
@@ -624,7 +620,7 @@ template <typename T> bool Differentiator<T>::startFunction(Node* pNode, Node*& 
     case DiffRule::Limit:
     case DiffRule::None: break;
     }
-    failAt(pNode, cFunctionNotDifferentiable, id);
+    failAt(pNode, msg::txtFunctionNotDifferentiable, id);
     throw std::invalid_argument("Unsupported function for diff");
 }
 
@@ -783,7 +779,7 @@ template <typename T> bool Differentiator<T>::startOperator(Node* pNode, Node*& 
             break;
         return true;
     default:
-        failAt(pNode, cOperatorNotDifferentiable, op);
+        failAt(pNode, msg::txtOperatorNotDifferentiable, op);
         throw std::invalid_argument("Unsupported operator for diff");
     }
     needed[0] = onlyRight ? nullptr : l;

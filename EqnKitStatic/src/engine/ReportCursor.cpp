@@ -1,5 +1,7 @@
 #include "ReportCursor.h"
 
+#include <sc/MessageKeys.h>
+
 namespace sl
 {
 namespace
@@ -61,12 +63,12 @@ bool ReportCursor::beginLocation(td::BYTE section) const
 void ReportCursor::itemLocationText(td::UINT4 number, td::BYTE section) const
 {
     if (beginLocation(section))
-        appendSubstituted(*pErrorLog, "@#: @", itemWord(), number);
+        appendSubstituted(*pErrorLog, sc::msg::txtItemPlace, itemWord(), number);
 }
 
 void ReportCursor::groupItemLocationText(td::UINT4 group, td::UINT4 number, td::BYTE section) const
 {
     if (beginLocation(section))
-        appendSubstituted(*pErrorLog, "Group#: @; @#: @", group, itemWord(), number);
+        appendSubstituted(*pErrorLog, sc::msg::txtGroupItemPlace, group, itemWord(), number);
 }
 } // namespace sl
