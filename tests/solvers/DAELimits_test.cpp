@@ -120,6 +120,21 @@ TYPED_TEST(DAELimits, ALimitNeverMetStepsAsTheModelWithoutIt)
         // x*x - x*x: the entry of the model without the limit is a constant, -1.
         "Vars:\nx = 3\nODEs:\nx' = -x + ({x*x} - x*x)\n",
         "Vars:\nx = 3\ny = 1\nODEs:\nx' = -x\nNLEs:\n{y*y*x} - y*y*x + 2*y = x\n",
+        // Conditional algebraic equations: the entries of each branch are those of the branch
+        // without its limits. x falls below 2 and 1 within the steps.
+        "Vars:\nx = 3\ny = 0\nODEs:\nx' = -x\nNLEs:\nif x > 1\n{0.1*y} + 0.2*y + 0.3*y = x\nelse\n{y*y*x} - y*y*x + "
+        "2*y = x\nend\n",
+        "Vars:\nx = 3\ny = 0\nODEs:\nx' = -x\nNLEs:\nswitch\ncase x > 2\n{0.1*y} + 0.2*y + 0.3*y = x\ncase x > 1\n{3*y "
+        "+ "
+        "0.5*y*y} = x\ndefault\n{y*y*x} - y*y*x + 2*y = x\nend\n",
+        // A limit in the condition, and an if within the else branch.
+        "Vars:\nx = 3\ny = 1\nODEs:\nx' = {-0.7*x}\nNLEs:\nif {x} > 2\n{0.1*y} + 0.2*y + 0.3*y = x\nelse\nif x > "
+        "1\n{3*y "
+        "+ 0.5*y*y} = x\nelse\n{y*y*x} - y*y*x + 2*y = x\nend\nend\n",
+        // A condition on time alone: the entries are constant, a factorisation is kept; the
+        // right side reads the variable the conditional equation gives.
+        "Vars:\nx = 3\ny = 0\nODEs:\nx' = -x + 0.1*y\nNLEs:\nif t < 0.5\n{0.1*y} + 0.2*y + 0.3*y = x\nelse\n{0.2*y} + "
+        "0.3*y = x\nend\n",
     };
     // Step sizes, each followed by a quarter of it, and the tolerances the steps end at.
     const std::pair<double, std::string> steps[] = {{0.1, "1e-10"}, {0.3, "1e-10"}, {0.1, ""}, {0.3, ""}};
@@ -250,31 +265,41 @@ TYPED_TEST(DAELimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
     // its derivative 0, and x falls by dT a step while it stays at or above 1; free, x solves
     // x + dT x^3 = x_n. At the bound each step takes the entries of the limited value and ends
     // in as few iterations as a linear equation does (the derivative of the argument in their
-    // place, -3 dT x^2 - 1 for -1, takes tens of them).
-    DAE<TypeParam> s;
-    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3.05\nODEs:\nx' = lim(-x^3, -1, 1e300)\n"))) << s.keys();
-    const double dT = 0.1;
-    s.pSolver->setStepSize(dT);
-    ASSERT_TRUE(s.pSolver->reset(0.0));
-    double x = 3.05;
-    int free = 0;
-    for (int k = 1; k <= 30; ++k)
+    // place, -3 dT x^2 - 1 for -1, takes tens of them). The same with the right side y given
+    // by a branch of an if, and by a case of a switch.
+    const char* const bodies[] = {
+        "Vars:\nx = 3.05\nODEs:\nx' = lim(-x^3, -1, 1e300)\n",
+        "Vars:\nx = 3.05\ny = -1\nODEs:\nx' = y\nNLEs:\nif x > 0\ny = lim(-x^3, -1, 1e300)\nelse\ny = -x\nend\n",
+        "Vars:\nx = 3.05\ny = -1\nODEs:\nx' = y\nNLEs:\nswitch\ncase x < 0\ny = -x\ndefault\ny = lim(-x^3, -1, "
+        "1e300)\nend\n",
+    };
+    for (const char* body : bodies)
     {
-        ASSERT_EQ(s.pSolver->step(1), Solution::OK) << k << s.keys();
-        if (x - dT >= 1)
-            x -= dT;
-        else
+        DAE<TypeParam> s;
+        ASSERT_TRUE(s.build(daeModel("Euler", body))) << body << s.keys();
+        const double dT = 0.1;
+        s.pSolver->setStepSize(dT);
+        ASSERT_TRUE(s.pSolver->reset(0.0));
+        double x = 3.05;
+        int free = 0;
+        for (int k = 1; k <= 30; ++k)
         {
-            ++free;
-            double next = x;
-            for (int i = 0; i < 60; ++i)
-                next -= (next + dT * next * next * next - x) / (1 + 3 * dT * next * next);
-            x = next;
+            ASSERT_EQ(s.pSolver->step(1), Solution::OK) << body << k << s.keys();
+            if (x - dT >= 1)
+                x -= dT;
+            else
+            {
+                ++free;
+                double next = x;
+                for (int i = 0; i < 60; ++i)
+                    next -= (next + dT * next * next * next - x) / (1 + 3 * dT * next * next);
+                x = next;
+            }
+            EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << body << k;
+            EXPECT_LE(s.pSolver->getNumberOfIterations(), free ? 6u : 2u) << body << k;
         }
-        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << k;
-        EXPECT_LE(s.pSolver->getNumberOfIterations(), free ? 6u : 2u) << k;
+        EXPECT_GT(free, 5) << body;
     }
-    EXPECT_GT(free, 5);
 }
 
 TYPED_TEST(DAELimits, AKeptFactorisationFollowsAnEntryThatReadsAVariableAtABound)
@@ -283,26 +308,34 @@ TYPED_TEST(DAELimits, AKeptFactorisationFollowsAnEntryThatReadsAVariableAtABound
     // -x and the Jacobian constant, so the model keeps a factorisation (as x' = -x + (x*x - x*x)
     // does); at the bound it is 0.5 - x - x^2, whose entry reads x. While x*x stays at or above
     // 0.5, x solves dT x^2 + (1 + dT) x = x_n + 0.5 dT, each step in the iterations of Newton's
-    // method (a factorisation kept through them would take more); then x_n / (1 + dT).
-    DAE<TypeParam> s;
-    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3\nODEs:\nx' = -x + (lim(x*x, -1e300, 0.5) - x*x)\n")))
-        << s.keys();
-    EXPECT_TRUE(s.pSolver->keepsFactorisation());
-    const double dT = 0.1;
-    s.pSolver->setStepSize(dT);
-    ASSERT_TRUE(s.pSolver->reset(0.0));
-    double x = 3;
-    int free = 0;
-    for (int k = 1; k <= 40; ++k)
+    // method (a factorisation kept through them would take more); then x_n / (1 + dT). The same
+    // with the right side y given by a branch of an if whose condition reads the time alone.
+    const char* const bodies[] = {
+        "Vars:\nx = 3\nODEs:\nx' = -x + (lim(x*x, -1e300, 0.5) - x*x)\n",
+        "Vars:\nx = 3\ny = -3.5\nODEs:\nx' = y\nNLEs:\nif t >= 0\ny = -x + (lim(x*x, -1e300, 0.5) - x*x)\nelse\ny = "
+        "0\nend\n",
+    };
+    for (const char* body : bodies)
     {
-        ASSERT_EQ(s.pSolver->step(1), Solution::OK) << k << s.keys();
-        const double bound = (-(1 + dT) + std::sqrt((1 + dT) * (1 + dT) + 4 * dT * (x + 0.5 * dT))) / (2 * dT);
-        free += bound * bound < 0.5;
-        x = bound * bound >= 0.5 ? bound : x / (1 + dT);
-        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << k;
-        EXPECT_LE(s.pSolver->getNumberOfIterations(), 4u) << k;
+        DAE<TypeParam> s;
+        ASSERT_TRUE(s.build(daeModel("Euler", body))) << body << s.keys();
+        EXPECT_TRUE(s.pSolver->keepsFactorisation()) << body;
+        const double dT = 0.1;
+        s.pSolver->setStepSize(dT);
+        ASSERT_TRUE(s.pSolver->reset(0.0));
+        double x = 3;
+        int free = 0;
+        for (int k = 1; k <= 40; ++k)
+        {
+            ASSERT_EQ(s.pSolver->step(1), Solution::OK) << body << k << s.keys();
+            const double bound = (-(1 + dT) + std::sqrt((1 + dT) * (1 + dT) + 4 * dT * (x + 0.5 * dT))) / (2 * dT);
+            free += bound * bound < 0.5;
+            x = bound * bound >= 0.5 ? bound : x / (1 + dT);
+            EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x)), 0, 1e-12) << body << k;
+            EXPECT_LE(s.pSolver->getNumberOfIterations(), 4u) << body << k;
+        }
+        EXPECT_GT(free, 5) << body;
     }
-    EXPECT_GT(free, 5);
 }
 
 // Owns a solver made for a document.
@@ -399,31 +432,53 @@ TYPED_TEST(StaticLimits, ALimitNeverMetSolvesAsTheModelWithoutIt)
 {
     struct Case
     {
+        const char* kind;
         const char* body;
         // x at the solution (none given: 0).
         double x;
     } cases[] = {
-        {"Vars:\nx = 1\nNLEs:\n{3*x + 0.5*x*x} = 2\n", -3 + std::sqrt(13.0)},
-        {"Vars:\nx = 1\ny = 0.5\nNLEs:\n{3*x + 0.5*{x*y}} = 2\n{y*y} + x = 1.5\n", 0},
+        {"NL", "Vars:\nx = 1\nNLEs:\n{3*x + 0.5*x*x} = 2\n", -3 + std::sqrt(13.0)},
+        {"NL", "Vars:\nx = 1\ny = 0.5\nNLEs:\n{3*x + 0.5*{x*y}} = 2\n{y*y} + x = 1.5\n", 0},
         // Like terms whose literals fold into one, 0.1 among them: 0.6 x = 2.
-        {"Vars:\nx = 1\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x = 2\n", 10.0 / 3},
-        {"Vars:\nx = 0.3\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x = 2.3\n", 23.0 / 6},
-        {"Vars:\nx = 1\ny = 1\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x + y = 2\ny*0.7 - x*0.3 = 1\n", 5.0 / 9},
+        {"NL", "Vars:\nx = 1\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x = 2\n", 10.0 / 3},
+        {"NL", "Vars:\nx = 0.3\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x = 2.3\n", 23.0 / 6},
+        {"NL", "Vars:\nx = 1\ny = 1\nNLEs:\n{0.1*x} + 0.2*x + 0.3*x + y = 2\ny*0.7 - x*0.3 = 1\n", 5.0 / 9},
+        // The same in the branches of conditional equations, a limit in a condition too.
+        {"NL", "Vars:\nx = 1\nNLEs:\nif x > 0\n{0.1*x} + 0.2*x + 0.3*x = 2\nelse\n{x*x} - x*x + x = 1\nend\n",
+         10.0 / 3},
+        {"NL",
+         "Vars:\nx = 1\ny = 1\nNLEs:\nswitch\ncase {y} > 5\ny = 6\ndefault\n{0.1*x} + 0.2*x + 0.3*x + y = 2\nend\n"
+         "y*0.7 - x*0.3 = 1\n",
+         5.0 / 9},
+        {"WLS", "Vars:\nx = 0.3\nWLSEs:\nif x > 0\n{0.1*x} + 0.2*x + 0.3*x = 2.3\nelse\nx = 1\nend\n", 23.0 / 6},
+        {"WLS",
+         "Vars:\nx = 0.3\ny = 1\nWLSEs:\nswitch\ncase x < -1\nx = -1\ndefault\n{0.1*x} + 0.2*x + 0.3*x + y = 2\nend\n"
+         "y*0.7 - x*0.3 = 1\nx = 0.5\n",
+         0},
     };
     for (const Case& c : cases)
     {
         const std::string where = written(c.body, true);
-        test::BuiltSolver<TypeParam> plain, limited;
-        ASSERT_TRUE(plain.build("Model [type = NL, eps = 1e-12]:\n" + written(c.body, false) + "end\n")) << where;
-        ASSERT_TRUE(limited.build("Model [type = NL, eps = 1e-12]:\n" + written(c.body, true) + "end\n"))
-            << where << limited.keys();
-        ASSERT_EQ(plain.pSolver->solve(), Solution::OK) << where;
-        ASSERT_EQ(limited.pSolver->solve(), Solution::OK) << where;
-        EXPECT_EQ(limited.pSolver->getNumberOfIterations(), plain.pSolver->getNumberOfIterations()) << where;
-        EXPECT_EQ(test::firstDifference(plain, limited), "") << where;
+        const std::string head = "Model [type = " + std::string(c.kind) + ", eps = 1e-12]:\n";
+        const bool wls = std::string(c.kind) == "WLS";
+        test::BuiltSolver<TypeParam> nr[2];
+        test::BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> fit[2];
+        sl::Solver<TypeParam>* solvers[2] = {};
+        for (int limited = 0; limited < 2; ++limited)
+        {
+            const std::string text = head + written(c.body, limited != 0) + "end\n";
+            ASSERT_TRUE(wls ? fit[limited].build(text) : nr[limited].build(text))
+                << where << nr[limited].keys() << fit[limited].keys();
+            solvers[limited] = wls ? static_cast<sl::Solver<TypeParam>*>(fit[limited].pSolver) : nr[limited].pSolver;
+            ASSERT_EQ(solvers[limited]->solve(), Solution::OK) << where << ", limited " << limited;
+        }
+        EXPECT_EQ(solvers[1]->getNumberOfIterations(), solvers[0]->getNumberOfIterations()) << where;
+        EXPECT_EQ(wls ? test::firstDifference(fit[0], fit[1]) : test::firstDifference(nr[0], nr[1]), "") << where;
         if (c.x != 0)
         {
-            EXPECT_NEAR(std::abs(limited.value("x") - TypeParam(c.x)), 0, 1e-12) << where;
+            TypeParam x{};
+            ASSERT_TRUE(solvers[1]->getVariableValue("x", x));
+            EXPECT_NEAR(std::abs(x - TypeParam(c.x)), 0, 1e-12) << where;
         }
     }
 }
@@ -436,7 +491,8 @@ TYPED_TEST(StaticLimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
     // entries are evaluated one by one before any walk of the limits. A limit within a free
     // limit: lim(y + lim(x*x, -1e300, 1), -1e300, 1e300) = 3 with x - y = 0 from x = 3, y = 0;
     // the inner limit stands at its bound, so the outer one's entry by x is 0 and the first
-    // step lands on x = y = 2.
+    // step lands on x = y = 2. The same in a branch of an if and in a case of a switch, whose
+    // entries are those of the branch without its limit while the limit is free.
     struct Case
     {
         const char* kind;
@@ -445,6 +501,8 @@ TYPED_TEST(StaticLimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
         {"NL", "Vars:\nx = 5\nNLEs:\nlim(x^3, -1e300, 1) + x = 3\n"},
         {"WLS", "Vars:\nx = 5\nWLSEs:\nlim(x^3, -1e300, 1) + x = 3\n"},
         {"NL", "Vars:\nx = 3\ny = 0\nNLEs:\nlim(y + lim(x*x, -1e300, 1), -1e300, 1e300) = 3\nx - y = 0\n"},
+        {"NL", "Vars:\nx = 5\nNLEs:\nif x > 0\nlim(x^3, -1e300, 1) + x = 3\nelse\nx = -1\nend\n"},
+        {"WLS", "Vars:\nx = 5\nWLSEs:\nswitch\ncase x < 0\nx = -1\ndefault\nlim(x^3, -1e300, 1) + x = 3\nend\n"},
     };
     for (const Case& c : cases)
     {
@@ -462,7 +520,7 @@ TYPED_TEST(StaticLimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
             ASSERT_TRUE(wls.build(text)) << c.body << wls.keys();
             pSolver = wls.pSolver;
         }
-        ASSERT_EQ(pSolver->solve(), Solution::OK) << c.body;
+        EXPECT_EQ(pSolver->solve(), Solution::OK) << c.body;
         EXPECT_LE(pSolver->getNumberOfIterations(), 3u) << c.body;
         TypeParam x{};
         ASSERT_TRUE(pSolver->getVariableValue("x", x));
@@ -473,14 +531,18 @@ TYPED_TEST(StaticLimits, AnArgumentWithoutADerivativeIsToldOnce)
 {
     // round has no derivative: the limit has none by x, which its equation reads outside it
     // too. The equation's entries are made through the limit and without it; the failure is
-    // told once, by the limit, on the logger and in the error log.
-    test::BuiltSolver<TypeParam> s;
-    ASSERT_TRUE(s.build("Model [type = NL]:\nVars:\nx = 1\nNLEs:\nlim(round(x, 2), 0, 10) + x = 3\nend\n"));
-    EXPECT_EQ(s.keys(), "@ET.CantDiff\n");
-    const std::string log = s.pSolver->getErrorLog().c_str();
-    const std::string text = "cannot be differentiated";
-    const std::size_t at = log.find(text);
-    EXPECT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find(text, at + 1), std::string::npos) << log;
+    // told once, by the limit, on the logger and in the error log. So in a branch of an if.
+    for (const char* equation :
+         {"lim(round(x, 2), 0, 10) + x = 3\n", "if x > 0\nlim(round(x, 2), 0, 10) + x = 3\nelse\nx = 1\nend\n"})
+    {
+        test::BuiltSolver<TypeParam> s;
+        ASSERT_TRUE(s.build("Model [type = NL]:\nVars:\nx = 1\nNLEs:\n" + std::string(equation) + "end\n"));
+        EXPECT_EQ(s.keys(), "@ET.CantDiff\n") << equation;
+        const std::string log = s.pSolver->getErrorLog().c_str();
+        const std::string text = "cannot be differentiated";
+        const std::size_t at = log.find(text);
+        EXPECT_NE(at, std::string::npos) << equation << log;
+        EXPECT_EQ(log.find(text, at + 1), std::string::npos) << equation << log;
+    }
 }
 } // namespace

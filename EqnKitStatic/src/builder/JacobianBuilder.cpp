@@ -120,23 +120,97 @@ template <typename T> bool JacobianBuilder<T>::makeConditional(Tree& tree, Evalu
                                                                EvaluatorSparseMatrix<T>& matrix, td::UINT4 eqIndex,
                                                                EquationRows<T>* pRows, td::UINT4 firstEntry)
 {
+    const bool isSwitch = tree.getType() == Tree::Type::SwitchCase;
     Evaluator<T>* pDerivative = _s.data().newEvaluator();
-    if (tree.getType() == Tree::Type::SwitchCase)
-    {
-        if (!ConditionalDerivatives<T>(tree).differentiateSwitch(pDerivative, pEquation))
-            return reportDiffFailure(msg::etErrDiffSwitch);
-        matrix.addSwitch(eqIndex, pDerivative);
-    }
+    if (!differentiateConditional(tree, pEquation, pDerivative))
+        return reportDiffFailure(isSwitch ? msg::etErrDiffSwitch : msg::etErrDifIfThen);
+    // The record of the opened equation is the entry where it can be made; the one through
+    // the limits serves while a limit of the branches stands at or beyond a bound. A limit's
+    // derivatives read no variable its argument does not, so the opened record fills every
+    // column the other one does.
+    Evaluator<T>* pOpened = openedConditionalDerivative(tree, pEquation);
+    Evaluator<T>* pEntry = pOpened ? pOpened : pDerivative;
+    if (isSwitch)
+        matrix.addSwitch(eqIndex, pEntry);
     else
+        matrix.addIfThenElse(eqIndex, pEntry);
+    if (pOpened)
     {
-        pDerivative->setIfThenElse(pEquation->getCondition(), nullptr, nullptr);
-        if (!ConditionalDerivatives<T>(tree).differentiateIfThenElse(pDerivative))
-            return reportDiffFailure(msg::etErrDifIfThen);
-        matrix.addIfThenElse(eqIndex, pDerivative);
+        const td::UINT4 nLimits = static_cast<td::UINT4>(_limitIDs.size());
+        matrix.setAtBound(pDerivative, matrix.addLimitSet(_limitIDs.data(), nLimits), nLimits);
     }
     if (pRows)
         pRows->add(nullptr, firstEntry, matrix.size() - firstEntry, true, false);
     return true;
+}
+
+template <typename T>
+bool JacobianBuilder<T>::differentiateConditional(Tree& tree, const Evaluator<T>* pEquation, Evaluator<T>* pOut)
+{
+    if (tree.getType() == Tree::Type::SwitchCase)
+        return ConditionalDerivatives<T>(tree).differentiateSwitch(pOut, pEquation);
+    pOut->setIfThenElse(pEquation->getCondition(), nullptr, nullptr);
+    return ConditionalDerivatives<T>(tree).differentiateIfThenElse(pOut);
+}
+
+template <typename T>
+Evaluator<T>* JacobianBuilder<T>::openedConditionalDerivative(Tree& tree, const Evaluator<T>* pEquation)
+{
+    _limitIDs.clear();
+    const FnLimits<T>* pLimits = tree.getLimits();
+    if (!pLimits || pLimits->size() == 0)
+        return nullptr;
+    SolverData<T>& d = _s.data();
+    // As with a plain equation, a derivative the opened equation has not leaves the entry
+    // through the limits, without a second message.
+    const QuietReports<T> quiet(d);
+    Tree* pOpened = openBranches(tree);
+    if (!pOpened || pOpened == &tree)
+        return nullptr;
+    Evaluator<T>* pDerivative = d.newEvaluator();
+    return differentiateConditional(*pOpened, pEquation, pDerivative) ? pDerivative : nullptr;
+}
+
+template <typename T> typename JacobianBuilder<T>::Tree* JacobianBuilder<T>::openBranch(Tree& branch)
+{
+    if (branch.getType() == Tree::Type::IfThenElse)
+        return openBranches(branch);
+    if (!holdsLimit(branch.getRoot()))
+        return &branch;
+    ETNode<T>* pRoot = branch.copyThroughLimits(branch.getRoot(), _limitIDs);
+    if (!pRoot)
+        return nullptr;
+    Tree* pOpened = _s.newTree();
+    pOpened->pushRoot(pRoot);
+    pOpened->setLine(branch.getLine());
+    return pOpened;
+}
+
+template <typename T> typename JacobianBuilder<T>::Tree* JacobianBuilder<T>::openBranches(Tree& tree)
+{
+    // The conditions stay shared: no derivative reads them. A switch's cases are a chain
+    // through the else slots, followed in a loop.
+    const bool isSwitch = tree.getType() == Tree::Type::SwitchCase;
+    Tree* pFirst = nullptr;
+    Tree* pPrevious = nullptr;
+    bool opened = false;
+    for (Tree* pPart = &tree; pPart; pPart = isSwitch ? pPart->getElse() : nullptr)
+    {
+        Tree* pThen = pPart->getThen() ? openBranch(*pPart->getThen()) : nullptr;
+        Tree* pElse = !isSwitch && pPart->getElse() ? openBranch(*pPart->getElse()) : nullptr;
+        if ((pPart->getThen() && !pThen) || (!isSwitch && pPart->getElse() && !pElse))
+            return nullptr;
+        opened = opened || pThen != pPart->getThen() || (!isSwitch && pElse != pPart->getElse());
+        Tree* pCopy = _s.newTree();
+        pCopy->setType(pPart->getType());
+        pCopy->setLine(pPart->getLine());
+        pCopy->setConditional(pPart->getCondition(), pThen, pElse);
+        if (pPrevious)
+            pPrevious->setConditional(pPrevious->getCondition(), pPrevious->getThen(), pCopy);
+        pFirst = pFirst ? pFirst : pCopy;
+        pPrevious = pCopy;
+    }
+    return opened ? pFirst : &tree;
 }
 
 template <typename T> bool JacobianBuilder<T>::collectDerivatives(Tree& tree)

@@ -41,6 +41,17 @@ private:
     // row, from firstEntry of the matrix.
     bool makeConditional(Tree& tree, Evaluator<T>* pEquation, EvaluatorSparseMatrix<T>& matrix, td::UINT4 eqIndex,
                          EquationRows<T>* pRows, td::UINT4 firstEntry);
+    // The derivative record of a switch or if tree into pOut (pEquation its residual).
+    bool differentiateConditional(Tree& tree, const Evaluator<T>* pEquation, Evaluator<T>* pOut);
+    // A conditional equation whose branches read limits: its derivative record with each
+    // branch opened as openLimits opens a plain equation; null where no branch reads a
+    // limit or the record cannot be made. The limits met are in _limitIDs.
+    Evaluator<T>* openedConditionalDerivative(Tree& tree, const Evaluator<T>* pEquation);
+    // Copies of a conditional tree (openBranches) and of a branch (openBranch) with each
+    // lim call in an equation opened, the conditions shared; the tree itself where nothing
+    // in it reads a limit, null where a limit cannot be opened.
+    Tree* openBranches(Tree& tree);
+    Tree* openBranch(Tree& branch);
     // The roots of a plain equation's row: its own, then its derivative by each used
     // variable that has one.
     bool collectDerivatives(Tree& tree);

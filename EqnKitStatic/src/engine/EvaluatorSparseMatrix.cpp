@@ -64,7 +64,6 @@ void EvaluatorSparseMatrix<T>::setAtBound(const Evaluator<T>* pAtBound, td::UINT
 {
     TD_ASSERT(pAtBound);
     TD_ASSERT(!_entries.empty());
-    TD_ASSERT(_entries.back().col != cConditional);
     TD_ASSERT(static_cast<std::size_t>(firstLimit) + nLimits <= _limitIDs.size());
     const td::UINT4 entry = static_cast<td::UINT4>(_entries.size() - 1);
     TD_ASSERT(_atBounds.empty() || _atBounds.back().entry < entry);
@@ -89,7 +88,7 @@ template <typename T> void EvaluatorSparseMatrix<T>::takeValuesAtBounds(T* value
     CU<T> cu(_pSolver);
     for (const AtBound& a : _atBounds)
     {
-        if (isAtBound(cu, a))
+        if (_entries[a.entry].col != cConditional && isAtBound(cu, a))
             values[a.entry] = a.pEvaluator->evaluate(cu);
     }
 }
@@ -137,19 +136,18 @@ template <typename T> void EvaluatorSparseMatrix<T>::walk(sparse::IMatrixReceive
         const Entry& entry = _entries[k];
         const Evaluator<T>* e = entry.pEvaluator;
         const td::INT4 row = static_cast<td::INT4>(entry.row);
+        // Entry values given are taken at the bounds already.
+        if (entry.col != cConditional && values)
+        {
+            receiver.put(row, static_cast<td::INT4>(entry.col), values + k);
+            continue;
+        }
+        while (atBound != _atBounds.end() && atBound->entry < k)
+            ++atBound;
+        if (atBound != _atBounds.end() && atBound->entry == k && isAtBound(cu, *atBound))
+            e = atBound->pEvaluator;
         if (entry.col != cConditional)
         {
-            if (values)
-            {
-                receiver.put(row, static_cast<td::INT4>(entry.col), values + k);
-                continue;
-            }
-            if (atBound != _atBounds.end() && atBound->entry == k)
-            {
-                if (isAtBound(cu, *atBound))
-                    e = atBound->pEvaluator;
-                ++atBound;
-            }
             T v = e->evaluate(cu);
             receiver.put(row, static_cast<td::INT4>(entry.col), &v);
             continue;

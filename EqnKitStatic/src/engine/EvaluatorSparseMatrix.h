@@ -43,7 +43,9 @@ public:
     // The limits (fnLimitIDs) an equation reads, kept for its entries; their first position.
     td::UINT4 addLimitSet(const td::UINT4* pLimitIDs, td::UINT4 nLimits);
     // The entry added last takes pAtBound's value instead of its own while a limit of the
-    // set from firstLimit (nLimits of them) stands at or beyond a bound.
+    // set from firstLimit (nLimits of them) stands at or beyond a bound; a conditional entry
+    // then takes the branches of pAtBound, a record of the same conditions whose columns
+    // are among the entry's.
     void setAtBound(const Evaluator<T>* pAtBound, td::UINT4 firstLimit, td::UINT4 nLimits);
     // The records of the branches carry their columns in their target indices.
     void addIfThenElse(td::UINT4 row, Evaluator<T>* pEvaluator);
