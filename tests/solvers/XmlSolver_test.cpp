@@ -66,6 +66,19 @@ template <typename T> void expectSameSolver(sc::ISolver<T>& a, sc::ISolver<T>& b
     }
 }
 
+// Every symbol of two solvers, matched by name, bit for bit.
+template <typename T> void expectSameBits(sc::ISolver<T>& a, sc::ISolver<T>& b)
+{
+    const std::map<std::string, T> va = valuesByName(a), vb = valuesByName(b);
+    ASSERT_EQ(va.size(), vb.size());
+    for (const auto& [name, value] : va)
+    {
+        const auto it = vb.find(name);
+        ASSERT_NE(it, vb.end()) << name;
+        EXPECT_EQ(std::memcmp(&value, &it->second, sizeof(T)), 0) << name << ": " << value << " " << it->second;
+    }
+}
+
 // A model as text, as an XML file and as XML text: the two XML builds are identical and
 // the text build agrees with them after run (a solve or time steps) within 1e-12.
 template <typename T, typename S, typename Run>
@@ -452,14 +465,7 @@ TYPED_TEST(XmlReadings, EveryStatementReadsAnExpressionAsTheModelTextDoes)
                 ASSERT_TRUE(s->setParameterValue("th", T(th)));
                 ASSERT_EQ(s->solve(), Solution::OK);
             }
-            const std::map<std::string, T> a = valuesByName(*text.pSolver), b = valuesByName(*xml.pSolver);
-            ASSERT_EQ(a.size(), b.size());
-            for (const auto& [name, value] : a)
-            {
-                const auto it = b.find(name);
-                ASSERT_NE(it, b.end()) << name;
-                EXPECT_EQ(std::memcmp(&value, &it->second, sizeof(T)), 0) << name << ": " << value << " " << it->second;
-            }
+            expectSameBits<T>(*text.pSolver, *xml.pSolver);
             const bool holds = th == v;
             EXPECT_NEAR(std::abs(text.value("x1") - r.value), 0, 1e-12);
             EXPECT_NEAR(std::abs(text.value("x2") + r.value), 0, 1e-12);
@@ -685,5 +691,157 @@ TYPED_TEST(XmlWeights, WeightsOfNoSymbolAndNegativeOnesAreWarnedOfAtTheirEq)
         const T fromText = solvedX<T>(*text.pSolver);
         EXPECT_EQ(std::memcmp(&x, &fromText, sizeof(T)), 0) << x << " " << fromText;
     }
+}
+
+// A DAE model whose transfer functions read declared symbols in f(s): parameters as
+// coefficients (K, T), inside a function (R and the time t in round) and inside limits,
+// also a limit in the second argument of max beside the step dT; a variable (x) as a
+// coefficient; a parameter as the input of an improper function (z / K). As a model text
+// and as an XML document.
+BothRoads transferFunctionsReadingSymbols(const char* method, bool complex)
+{
+    const std::pair<const char*, const char*> tfs[] = {{"y / u", "K/(T*s + 1)"},
+                                                       {"w / u", "round(R + t, 2)*x*s/(lim(T, 0, K)*s + 1)"},
+                                                       {"z / K", "(T*s^2 + 1)/(s + max(200*dT, lim(R, 0, K)))"}};
+    BothRoads m;
+    m.text = std::string("Model [type = DAE, method = ") + method + ", eps = 1e-12" +
+             (complex ? ", domain = cmplx" : "") +
+             "]:\nVars:\ny = 0\nw = 0\nz = 0\nu = 0\nx = 2.345\nParams:\nK = 2\nT = 0.5\nR = 1.234\nTFs:\n";
+    m.xml = std::string("<?xml version=\"1.0\"?>\n<Model type=\"DAE\" eps=\"1e-12\" method=\"") + method + "\"" +
+            (complex ? " domain=\"cmplx\"" : "") +
+            ">\n<Vars conj=\"false\"><Var name=\"y\" val=\"0\"/><Var name=\"w\" val=\"0\"/><Var name=\"z\" "
+            "val=\"0\"/><Var name=\"u\" val=\"0\"/><Var name=\"x\" val=\"2.345\"/></Vars>\n<Params dT=\"0.01\">"
+            "<Param name=\"K\" val=\"2\"/><Param name=\"T\" val=\"0.5\"/><Param name=\"R\" val=\"1.234\"/>"
+            "</Params>\n<TFs>";
+    for (const auto& [ratio, fn] : tfs)
+    {
+        m.text += std::string(ratio) + " = " + fn + "\n";
+        m.xml += std::string("<Eq fx=\"") + ratio + " = " + fn + "\"/>";
+    }
+    m.text += "ODEs:\nx' = -x\nNLEs:\nu = 1\nend\n";
+    m.xml += "</TFs>\n<ODEqs><Eq fx=\"x' = -x\"/></ODEqs>\n<NLEqs><Eq fx=\"u = 1\"/></NLEqs>\n</Model>\n";
+    return m;
+}
+
+template <typename T> class XmlTransferFunctions : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE(XmlTransferFunctions, Builds);
+
+// f(s) reads the model's parameters and variables on both roads: the two builds step bit
+// for bit under every method, and a coefficient's parameter set between steps is read by
+// the next step on both (y follows K/(T*s + 1) with the new T).
+TYPED_TEST(XmlTransferFunctions, CoefficientsReadDeclaredSymbolsAsInTheModelText)
+{
+    using T = TypeParam;
+    const bool complex = sl::ValueTraits<T>::isComplex;
+    for (const char* method : {"Euler", "Trapez", "RK4", "RK6"})
+    {
+        SCOPED_TRACE(method);
+        const BothRoads m = transferFunctionsReadingSymbols(method, complex);
+        BuiltSolver<T, sl::DAESolver<T>> text;
+        ASSERT_TRUE(text.build(m.text)) << text.keys();
+        XmlSolver<T, sl::DAESolver<T>> xml;
+        ASSERT_TRUE(xml.fromText(m.xml)) << xml.errors();
+        const double tolerance = std::string(method) == "Euler" ? 3e-2 : 1e-3;
+        sc::ISolver<T>* const solvers[] = {text.pSolver, xml.pSolver};
+        for (sc::ISolver<T>* s : solvers)
+        {
+            s->setStepSize(0.01);
+            ASSERT_TRUE(s->reset(0.0));
+            ASSERT_EQ(s->step(50), Solution::OK);
+        }
+        expectSameBits<T>(*text.pSolver, *xml.pSolver);
+        // One record for each limit of the rows, none left of reading the orders.
+        EXPECT_EQ(xml.pSolver->getFnLimits()->size(), 2u);
+        EXPECT_EQ(text.pSolver->getFnLimits()->size(), 2u);
+        // y = K (1 - e^(-t/T)) at t = 0.5 with K = 2, T = 0.5.
+        const double y1 = 2 * (1 - std::exp(-1.0));
+        EXPECT_NEAR(test::re(text.value("y")), y1, tolerance);
+        for (sc::ISolver<T>* s : solvers)
+        {
+            ASSERT_TRUE(s->setParameterValue("T", T(0.1)));
+            ASSERT_EQ(s->step(50), Solution::OK);
+        }
+        expectSameBits<T>(*text.pSolver, *xml.pSolver);
+        // The state x1 of x1' = u - x1/T, y = K/T*x1 goes on from y1*T/K: y starts again at
+        // y1*0.5/0.1 and goes towards K with T = 0.1 for another 0.5 (with T kept, 1.73).
+        EXPECT_NEAR(test::re(text.value("y")), 2 + (y1 * 5 - 2) * std::exp(-5.0), tolerance);
+    }
+}
+
+// A name of f(s) that the document does not declare is refused as before its declarations
+// were read, at the Eq element's line; a symbol f(s) may not take where it stands (a
+// variable as the second argument of round, as a bound of a limit, inside round where the
+// row needs its derivative) is refused once the rows are made, at the same line and with
+// its reason. The model text refuses each of them too.
+TYPED_TEST(XmlTransferFunctions, NamesOfNoSymbolAndMisplacedSymbolsAreRefusedAtTheirEq)
+{
+    using T = TypeParam;
+    const bool complex = sl::ValueTraits<T>::isComplex;
+    const struct
+    {
+        const char* fn;
+        std::string entries;
+        const char* key;
+    } cases[] = {
+        {"q/(s + 1)",
+         "(6,TFs):Unknown variable or parameter: q\n(6,TFs):Something wrong with TF expression: q/(s + 1)\n",
+         "@ML.UnknownLbl"},
+        {"exq(s)/(s + 1)",
+         "(6,TFs):Unknown variable or parameter: exq\n(6,TFs):Something wrong with TF expression: exq(s)/(s + 1)\n",
+         "@ML.UnknownLbl"},
+        {"K/(s + q*s^2)",
+         "(6,TFs):Unknown variable or parameter: q\n(6,TFs):Something wrong with TF expression: K/(s + q*s^2)\n",
+         "@ML.UnknownLbl"},
+        {"round(K, x)/(s + 1)",
+         "(6,TFs):Cannot make expression for Transfer Function: round(K, x)/(s + 1) (@ET.MFnNoVar2: round at "
+         "position 10)\n",
+         "@ET.MFnNoVar2: round"},
+        {"lim(K, 0, x)/(s + 1)",
+         "(6,TFs):Cannot make expression for Transfer Function: lim(K, 0, x)/(s + 1) (@ET.MFnNoVar3: lim at "
+         "position 11)\n",
+         "@ET.MFnNoVar3: lim"},
+        {"round(x, 2)/(s + 1)",
+         "(6,TFs):Function round cannot be differentiated and thus cannot be used as part of NLEqs!\n(6,TFs):Cannot "
+         "create equations for TF with output=y, input=u, and tf=round(x, 2)/(s + 1)!\n",
+         "@ET.CantDiff"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fn);
+        const std::string xml = std::string("<?xml version=\"1.0\"?>\n<Model type=\"DAE\"") +
+                                (complex ? " domain=\"cmplx\"" : "") +
+                                ">\n<Vars conj=\"false\"><Var name=\"y\"/><Var name=\"u\"/><Var name=\"x\"/></Vars>\n"
+                                "<Params><Param name=\"K\" val=\"2\"/></Params>\n<TFs>\n<Eq fx=\"y/u = " +
+                                c.fn +
+                                "\"/>\n</TFs>\n<ODEqs><Eq fx=\"x' = -x\"/></ODEqs>\n<NLEqs><Eq fx=\"u = 1\"/>"
+                                "</NLEqs>\n</Model>\n";
+        XmlSolver<T, sl::DAESolver<T>> s;
+        EXPECT_FALSE(s.fromText(xml));
+        EXPECT_EQ(s.errors(), c.entries + "(6,TFs):Eq#: 0\n(0,Other):Cannot read the data..");
+        const std::string text = std::string("Header:\nmaxIter = 100\nend\nModel [type = DAE") +
+                                 (complex ? ", domain = cmplx" : "") +
+                                 "]:\nVars:\ny = 0\nu = 0\nx = 0\nParams:\nK = 2\nTFs:\ny / u = " + c.fn +
+                                 "\nODEs:\nx' = -x\nNLEs:\nu = 1\nend\n";
+        BuiltSolver<T, sl::DAESolver<T>> t;
+        EXPECT_FALSE(t.loaded.fromString(text) && t.pSolver->init(&t.loaded.naming, *t.loaded.model, true));
+        const std::string keys = t.loaded.errors() + t.keys();
+        EXPECT_EQ(keys.rfind(c.key, 0), 0u) << keys;
+    }
+    // A name beyond the positions a token keeps is checked once the rows are made, in the
+    // same words.
+    std::string far = "1/(s + 1";
+    while (far.size() < 70000)
+        far += " + 0";
+    far += " + q)";
+    XmlSolver<T, sl::DAESolver<T>> s;
+    EXPECT_FALSE(s.fromText(std::string("<?xml version=\"1.0\"?>\n<Model type=\"DAE\"") +
+                            (complex ? " domain=\"cmplx\"" : "") +
+                            ">\n<Vars conj=\"false\"><Var name=\"y\"/><Var name=\"u\"/></Vars>\n<Params/>\n<TFs>\n"
+                            "<Eq fx=\"y/u = " +
+                            far + "\"/>\n</TFs>\n<NLEqs><Eq fx=\"u = 1\"/></NLEqs>\n</Model>\n"));
+    EXPECT_EQ(s.errors(), "(6,TFs):Unknown variable or parameter: q\n(6,TFs):Something wrong with TF expression: " +
+                              far + "\n(6,TFs):Eq#: 0\n(0,Other):Cannot read the data..");
 }
 } // namespace

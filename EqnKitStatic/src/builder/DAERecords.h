@@ -29,10 +29,12 @@ using TFStatements = cnt::SafeFullVector<TFStatement>;
 
 struct DAERecords
 {
-    // The texts of an XML transfer function: output, input, f(s).
+    // The texts of an XML transfer function: output, input, f(s); the line of its Eq
+    // element.
     struct XmlTFText
     {
         td::String output, input, fn;
+        td::UINT4 line = 0;
     };
     // The state of an XML ODE, the text of its equation and its item number.
     struct XmlState

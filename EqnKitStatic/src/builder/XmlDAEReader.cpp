@@ -94,7 +94,7 @@ template <typename T> bool XmlDAEReader<T>::readAhead(const xml::Node& root, con
         return _s.xmlError(sc::msg::txtNoODEOrTFInDAE);
     _records.tfs.reserve(nTF);
     _records.xmlTFs.assign(nTF, DAERecords::XmlTFText{});
-    if (nTF > 0 && !XmlTFReader<T>(_s, _used, _records).loadTF(tfs))
+    if (nTF > 0 && !XmlTFReader<T>(_s, _used, _records).loadTF(tfs, child(root, "Vars"), child(root, "Params")))
         return false;
     _s.data().nDAEStates = nODE;
     const bool stages = _s.getNumberOfStages() > 0;

@@ -1,11 +1,15 @@
 #include "XmlTFReader.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
 #include <sc/MessageKeys.h>
 
 #include "DAERows.h"
 #include "TFStateSpace.h"
+#include "TextLexer.h"
 #include "XmlDAESymbols.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
@@ -24,13 +28,59 @@ td::String trimmed(const char* b, const char* e)
         --e;
     return b < e ? td::String(b, static_cast<std::size_t>(e - b)) : td::String();
 }
+
+// The name that starts at column (from 1) of text; empty without a column.
+td::String nameAt(const td::String& text, td::UINT4 column)
+{
+    if (column == 0 || column > text.length())
+        return td::String();
+    TextLexer lexer(false);
+    lexer.start(text.c_str() + column - 1);
+    return lexer.next(false) == TokenCodes::IDENTIFIER ? lexer.lexeme() : td::String();
+}
+
+// The names the Var of vars and the Param of params declare, and the time and the step
+// that every dynamic model has. A group's members (k.a of k{a, b}) are no names an
+// expression reads.
+using Names = std::unordered_set<std::string>;
+Names declaredNames(const xml::Node& vars, const xml::Node& params)
+{
+    Names names{"t", "dT"};
+    for (const auto& [section, element] : {std::pair{&vars, "Var"}, {&params, "Param"}})
+    {
+        for (xml::Node e = child(*section, element); !e.isEmpty(); e.nextSameName())
+        {
+            if (const char* name = attrib(e, "name"))
+                names.insert(name);
+        }
+    }
+    return names;
+}
+
+// The first name of the parsed text fn that is no symbol yet and is not declared; empty
+// when there is none.
+template <typename T> td::String undeclaredName(const TokenNode<T>* pFirst, const td::String& fn, const Names& declared)
+{
+    constexpr td::UINT4 cUnresolved = 0xFFFFFFFFu;
+    for (const TokenNode<T>* p = pFirst; p; p = p->pNext)
+    {
+        if (p->token.type != TokenCodes::SYMBOL || p->token.index != cUnresolved)
+            continue;
+        const td::String name = nameAt(fn, p->token.column);
+        // A name too far into the text to be found is read when the rows are made.
+        if (!name.isEmpty() && !declared.contains(name.c_str()))
+            return name;
+    }
+    return td::String();
+}
 } // namespace
 
-template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs)
+template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs, const xml::Node& vars, const xml::Node& params)
 {
     SolverData<T>& d = _s.data();
     d.currentSection = static_cast<td::BYTE>(ErrorSection::TFs);
     _s.parser.addShortName("s", TokenCodes::LAPLACE);
+    const Names declared = declaredNames(vars, params);
     td::UINT4 i = 0;
     // An entry (none when the step wrote its own), then the function's location.
     auto fail = [&](const char* message, const auto&... args) {
@@ -58,6 +108,7 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs)
         if (const td::UINT4 second = findAssignment(fx, static_cast<td::UINT4>(e - fx) + 1))
             return fail(sc::msg::txtSecondAssignment, second, fx);
         DAERecords::XmlTFText& text = _records.xmlTFs[i];
+        text.line = eq.getLine();
         text.output = trimmed(fx, slash);
         text.input = trimmed(slash + 1, e);
         text.fn = trimmed(e + 1, e + std::strlen(e));
@@ -67,11 +118,23 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs)
             if (_records.xmlTFs[j].output == text.output)
                 return fail(sc::msg::txtTFOutputTwice, text.output);
         }
+        // Only the orders and forms of f(s) count here; the declarations are read after
+        // them, so a name of f(s) stands for a symbol the document declares, and the rows
+        // are made from f(s) again once it is one.
         _used.collect(false);
         _s.parser.clearTokens();
-        if (!_s.parseXml(text.fn.c_str()))
+        _s.parser.setAcceptUnknownNames(true);
+        const bool parsed = _s.parseXml(text.fn.c_str());
+        _s.parser.setAcceptUnknownNames(false);
+        if (!parsed)
             return fail(sc::msg::txtTFExpressionWrong, text.fn);
+        if (const td::String name = undeclaredName(_s.parser.getFirstToken(), text.fn, declared); !name.isEmpty())
+        {
+            d.addError(sc::msg::txtUnknownSymbol, name);
+            return fail(sc::msg::txtTFExpressionWrong, text.fn);
+        }
         Tree* pTree = _s.newTree();
+        pTree->setFormOnly(true);
         const bool built = pTree->build(_s.parser.getFirstToken());
         const bool comparison = built && _s.xmlRefusesComparison(*pTree, text.fn.c_str());
         const bool formatted = built && !comparison && TFStateSpace<T>(*pTree).checkTFFormat(_records.tfs[i].tf);
@@ -88,7 +151,6 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs)
     }
     _used.collect(true);
     d.currentSection = 0;
-    // f(s) is read again when the rows are made.
     return true;
 }
 
@@ -134,7 +196,8 @@ template <typename T> bool XmlTFReader<T>::expandXmlTF(td::UINT4 i, td::UINT4& r
     SolverData<T>& d = _s.data();
     TransferFunction& tf = _records.tfs[i].tf;
     const DAERecords::XmlTFText& text = _records.xmlTFs[i];
-    // An entry (none for a text that builds no tree), then the function's location.
+    const ElementLine line(d.xmlLine, text.line);
+    // An entry (none where the step wrote its own), then the function's location.
     auto fail = [&](const char* message, const auto&... args) {
         if (message)
             d.addError(message, args...);
@@ -157,12 +220,17 @@ template <typename T> bool XmlTFReader<T>::expandXmlTF(td::UINT4 i, td::UINT4& r
     tf.input = static_cast<td::UINT4>(u);
     d.stores.daeVarRecords[tf.output].firstTFState = tf.firstState;
 
+    // f(s) again, its names now symbols: what the reading of its orders took on trust is
+    // checked here, in the words of that reading.
     _used.begin();
     _s.parser.clearTokens();
-    Tree* pTree = _s.parseXml(text.fn.c_str()) ? _s.newTree() : nullptr;
-    if (!pTree || !pTree->build(_s.parser.getFirstToken()))
+    if (!_s.parseXml(text.fn.c_str()))
+        return fail(sc::msg::txtTFExpressionWrong, text.fn);
+    Tree* pTree = _s.newTree();
+    if (!pTree->build(_s.parser.getFirstToken()))
     {
         _s.releaseTrees();
+        _s.xmlExpressionError(sc::msg::txtTFNoExpression, text.fn.c_str());
         return fail(nullptr);
     }
     td::INT4 position = 0;

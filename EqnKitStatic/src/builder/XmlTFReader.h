@@ -26,8 +26,10 @@ public:
     {
     }
 
-    // The Eq elements y/u = f(s) of a TFs section: texts, orders and forms per record.
-    bool loadTF(const xml::Node& tfs);
+    // The Eq elements y/u = f(s) of a TFs section: texts, orders and forms per record. The
+    // names of f(s) must be declared by the Var of vars or the Param of params (or be t or
+    // dT); their symbols are made after this reading.
+    bool loadTF(const xml::Node& tfs, const xml::Node& vars, const xml::Node& params);
     // The states of transfer function i, each followed by its stage variables, and its
     // division variable as the next variables; false after an entry.
     bool expandVarHistoryTF(td::UINT4 i);

@@ -218,6 +218,10 @@ public:
     void setTargetPart(td::BYTE part) { _targetPart = part; }
     bool getSimplify() const { return _simplify; }
     void setSimplify(bool simplify) { _simplify = simplify; }
+    // A build of the form only (the orders of a transfer function read before the symbols
+    // it names are declared): a limit stays a leaf without a record, its argument and bounds
+    // unchecked and uncompiled. Cleared by reset; the parts built apart take it.
+    void setFormOnly(bool on) { _formOnly = on; }
     td::UINT4 getNumberOfVariables() const { return _nVars; }
     CompileContext<T>* getContext() const { return _pContext; }
     FnLimits<T>* getLimits() const { return _pLimits; }
@@ -404,6 +408,7 @@ private:
     // build failed because a call was nested too deep.
     td::UINT4 _buildDepth = 0;
     bool _nestingRefused = false;
+    bool _formOnly = false;
     // Values the symbols of this model and of its parent index, read once per emission.
     static constexpr td::UINT4 cNoValueLimit = 0xFFFFFFFFu;
     mutable td::UINT4 _nOwnValues = cNoValueLimit;

@@ -89,6 +89,7 @@ template <typename T> void ExpressionTree<T>::reset(bool simplify)
     _nodesLeft = cNoNodeLimit;
     _buildDepth = 0;
     _nestingRefused = false;
+    _formOnly = false;
     _simplifyDepth = 0;
 }
 

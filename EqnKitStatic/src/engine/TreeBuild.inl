@@ -474,6 +474,7 @@ template <typename T> bool ExpressionTree<T>::walkComma(TokNode*& p, Walk kind, 
 template <typename T> bool ExpressionTree<T>::nestBuild(ExpressionTree& sub)
 {
     sub._buildDepth = _buildDepth + 1;
+    sub._formOnly = _formOnly;
     if (sub._buildDepth <= cMaxNestedCalls)
         return true;
     reportAt(msg::etExprTooDeep);
@@ -691,6 +692,13 @@ template <typename T> bool ExpressionTree<T>::walkLimit(TokNode*& p, WalkState& 
         if (!_nestingRefused)
             reportAt(msg::etLimitFnNeedsClosePar);
         return false;
+    }
+    if (_formOnly)
+    {
+        pLim->pLeftNode = pLim->pRightNode = nullptr;
+        pLim->leftTag = pLim->rightTag = 0;
+        p = q;
+        return walkOperand(pLim, st);
     }
     Node* pLower = pLim->pRightNode;
     Node* pUpper = pLower->pRightNode;
