@@ -844,4 +844,32 @@ TYPED_TEST(XmlTransferFunctions, NamesOfNoSymbolAndMisplacedSymbolsAreRefusedAtT
     EXPECT_EQ(s.errors(), "(6,TFs):Unknown variable or parameter: q\n(6,TFs):Something wrong with TF expression: " +
                               far + "\n(6,TFs):Eq#: 0\n(0,Other):Cannot read the data..");
 }
+
+// The entries of a transfer function's output and input stand at its own Eq element: the
+// second function of the TFs section, at line 14 of the document.
+TYPED_TEST(XmlTransferFunctions, OutputAndInputEntriesStandAtTheirEq)
+{
+    using T = TypeParam;
+    const bool complex = sl::ValueTraits<T>::isComplex;
+    const std::pair<const char*, std::string> cases[] = {
+        {"q/u = 1/(s+1)", "TF output 'q' was not declared! It must be declared as a variable!"},
+        {"w/q = 1/(s+1)", "TF input 'q' was not declared! It must be declared as a variable!"},
+        {"x/u = 1/(s+1)", "TF output 'x' is the state variable of an ODE! It cannot be a TF output too!"},
+        {"K/u = 1/(s+1)", "TF output 'K' was declared as a parameter! It must be declared as a variable!"},
+    };
+    for (const auto& [tf, entry] : cases)
+    {
+        SCOPED_TRACE(tf);
+        XmlSolver<T, sl::DAESolver<T>> s;
+        EXPECT_FALSE(s.fromText(std::string("<?xml version=\"1.0\"?>\n<Model type=\"DAE\"") +
+                                (complex ? " domain=\"cmplx\"" : "") +
+                                ">\n<Vars conj=\"false\">\n<Var name=\"y\"/>\n<Var name=\"u\"/>\n<Var "
+                                "name=\"x\"/>\n<Var name=\"w\"/>\n</Vars>\n<Params>\n<Param name=\"K\" "
+                                "val=\"2\"/>\n</Params>\n<TFs>\n<Eq fx=\"y/u = 1/(s+1)\"/>\n<Eq fx=\"" +
+                                tf +
+                                "\"/>\n</TFs>\n<ODEqs><Eq fx=\"x' = -x\"/></ODEqs>\n<NLEqs><Eq fx=\"u = "
+                                "1\"/></NLEqs>\n</Model>\n"));
+        EXPECT_EQ(s.errors(), "(14,TFs):" + entry + "\n(14,TFs):Eq#: 1\n(0,Other):Cannot read the data..");
+    }
+}
 } // namespace
