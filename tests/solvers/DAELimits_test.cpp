@@ -49,6 +49,17 @@ std::string written(std::string text, bool limited)
     return out;
 }
 
+// The Euler model of body, built, with step dT and reset at t = 0.
+template <typename T>::testing::AssertionResult startEuler(DAE<T>& s, const std::string& body, double dT)
+{
+    if (!s.build(daeModel("Euler", body)))
+        return ::testing::AssertionFailure() << body << s.keys();
+    s.pSolver->setStepSize(dT);
+    if (!s.pSolver->reset(0.0))
+        return ::testing::AssertionFailure() << body << ": reset refused" << s.keys();
+    return ::testing::AssertionSuccess();
+}
+
 template <typename T> td::UINT4 factorisations(DAE<T>& s)
 {
     const sparse::FactorStats stats = s.pSolver->getFactorStats();
@@ -175,11 +186,9 @@ TYPED_TEST(DAELimits, ALimitedCubicDecayStepsAsItsRecurrence)
     // (Newton in the test); five steps, then five of dT/4. Each step ends OK in a few
     // iterations, as the model without the limit does.
     DAE<TypeParam> s;
-    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3\nODEs:\nx' = lim(-5*x^3" + s_wide + "\n"))) << s.keys();
-    EXPECT_FALSE(s.pSolver->keepsFactorisation());
     double x = 3, dT = 0.1;
-    s.pSolver->setStepSize(dT);
-    ASSERT_TRUE(s.pSolver->reset(0.0));
+    ASSERT_TRUE(startEuler(s, "Vars:\nx = 3\nODEs:\nx' = lim(-5*x^3" + s_wide + "\n", dT));
+    EXPECT_FALSE(s.pSolver->keepsFactorisation());
     for (int k = 1; k <= 10; ++k)
     {
         if (k == 6)
@@ -234,11 +243,9 @@ TYPED_TEST(DAELimits, AKeptFactorisationFollowsALimitToAndFromItsBound)
     // crosses begins at the bound and ends free: its iterations take the free Jacobian once
     // they leave the bound, and end in as few as those of any other step.
     DAE<TypeParam> s;
-    ASSERT_TRUE(s.build(daeModel("Euler", "Vars:\nx = 3.02\nODEs:\nx' = lim(-x, -0.5, 10)\n"))) << s.keys();
-    ASSERT_TRUE(s.pSolver->keepsFactorisation());
     const double dT = 0.1;
-    s.pSolver->setStepSize(dT);
-    ASSERT_TRUE(s.pSolver->reset(0.0));
+    ASSERT_TRUE(startEuler(s, "Vars:\nx = 3.02\nODEs:\nx' = lim(-x, -0.5, 10)\n", dT));
+    ASSERT_TRUE(s.pSolver->keepsFactorisation());
     double x = 3.02;
     bool crossed = false;
     for (int k = 1; k <= 60; ++k)
@@ -276,10 +283,8 @@ TYPED_TEST(DAELimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
     for (const char* body : bodies)
     {
         DAE<TypeParam> s;
-        ASSERT_TRUE(s.build(daeModel("Euler", body))) << body << s.keys();
         const double dT = 0.1;
-        s.pSolver->setStepSize(dT);
-        ASSERT_TRUE(s.pSolver->reset(0.0));
+        ASSERT_TRUE(startEuler(s, body, dT));
         double x = 3.05;
         int free = 0;
         for (int k = 1; k <= 30; ++k)
@@ -318,11 +323,9 @@ TYPED_TEST(DAELimits, AKeptFactorisationFollowsAnEntryThatReadsAVariableAtABound
     for (const char* body : bodies)
     {
         DAE<TypeParam> s;
-        ASSERT_TRUE(s.build(daeModel("Euler", body))) << body << s.keys();
-        EXPECT_TRUE(s.pSolver->keepsFactorisation()) << body;
         const double dT = 0.1;
-        s.pSolver->setStepSize(dT);
-        ASSERT_TRUE(s.pSolver->reset(0.0));
+        ASSERT_TRUE(startEuler(s, body, dT));
+        EXPECT_TRUE(s.pSolver->keepsFactorisation()) << body;
         double x = 3;
         int free = 0;
         for (int k = 1; k <= 40; ++k)
