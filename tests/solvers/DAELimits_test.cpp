@@ -210,15 +210,6 @@ TYPED_TEST(DAELimits, ALimitedDecayStepsByTheStabilityFunction)
 {
     // x' = lim(-x) from x = 1: x_n = R(-dT)^n, R the method's stability function; five steps
     // of dT, then five of dT/4 from there.
-    auto R = [](int m, double z) {
-        switch (m)
-        {
-        case 0: return 1 / (1 - z);
-        case 1: return (1 + z / 2) / (1 - z / 2);
-        case 2: return (1 + z / 2 + z * z / 12) / (1 - z / 2 + z * z / 12);
-        default: return (1 + z / 2 + z * z / 10 + z * z * z / 120) / (1 - z / 2 + z * z / 10 - z * z * z / 120);
-        }
-    };
     for (int m = 0; m < 4; ++m)
     {
         DAE<TypeParam> s;
@@ -227,11 +218,12 @@ TYPED_TEST(DAELimits, ALimitedDecayStepsByTheStabilityFunction)
         s.pSolver->setStepSize(0.2);
         ASSERT_TRUE(s.pSolver->reset(0.0));
         ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_methods[m];
-        const double x5 = std::pow(R(m, -0.2), 5);
+        const double x5 = std::pow(test::stabilityFunction(m, -0.2), 5);
         EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5)), 0, 1e-12) << s_methods[m];
         s.pSolver->setStepSize(0.05);
         ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_methods[m];
-        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5 * std::pow(R(m, -0.05), 5))), 0, 1e-12) << s_methods[m];
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5 * std::pow(test::stabilityFunction(m, -0.05), 5))), 0, 1e-12)
+            << s_methods[m];
     }
 }
 

@@ -148,15 +148,6 @@ TYPED_TEST_P(DAEStep, OrdersOfEveryKindOfRightSide)
 TYPED_TEST_P(DAEStep, ATransferFunctionStepsByTheStabilityFunction)
 {
     // y/u = 1/(s+1) with u = 1 from y = 0: y_n = 1 - R(-dT)^n, R the method's stability function.
-    auto R = [](int m, double z) {
-        switch (m)
-        {
-        case 0: return 1 / (1 - z);
-        case 1: return (1 + z / 2) / (1 - z / 2);
-        case 2: return (1 + z / 2 + z * z / 12) / (1 - z / 2 + z * z / 12);
-        default: return (1 + z / 2 + z * z / 10 + z * z * z / 120) / (1 - z / 2 + z * z / 10 - z * z * z / 120);
-        }
-    };
     const double dTs[] = {0.01, 0.01, 0.1, 0.2};
     const double bounds[] = {2e-3, 4e-6, 1e-7, 5e-10};
     for (int m = 0; m < 4; ++m)
@@ -173,7 +164,8 @@ TYPED_TEST_P(DAEStep, ATransferFunctionStepsByTheStabilityFunction)
         {
             ASSERT_EQ(s.pSolver->step(1), Solution::OK) << s_methods[m] << " step " << k;
             const TypeParam y = s.value("y");
-            ASSERT_NEAR(std::abs(y - TypeParam(1 - std::pow(R(m, -dT), k))), 0, 1e-12) << s_methods[m] << " " << k;
+            ASSERT_NEAR(std::abs(y - TypeParam(1 - std::pow(test::stabilityFunction(m, -dT), k))), 0, 1e-12)
+                << s_methods[m] << " " << k;
             worst = std::max(worst, std::abs(y - TypeParam(1 - std::exp(-k * dT))));
         }
         EXPECT_LT(worst, bounds[m]) << s_methods[m];

@@ -120,6 +120,19 @@ template <typename T, typename S = sl::NRSolver<T>> struct XmlSolver
 inline double re(double v) { return v; }
 inline double re(const Cmplx& v) { return v.real(); }
 
+// The stability function R(z) of DAE method m in the order Euler, Trapez, RK4, RK6: one
+// step of x' = lambda x multiplies x by R(lambda dT).
+inline double stabilityFunction(int m, double z)
+{
+    switch (m)
+    {
+    case 0: return 1 / (1 - z);
+    case 1: return (1 + z / 2) / (1 - z / 2);
+    case 2: return (1 + z / 2 + z * z / 12) / (1 - z / 2 + z * z / 12);
+    default: return (1 + z / 2 + z * z / 10 + z * z * z / 120) / (1 - z / 2 + z * z / 10 - z * z * z / 120);
+    }
+}
+
 // The first symbol (variable or parameter) whose value differs in a bit between two solvers
 // of one model, or their counts when they differ; empty when all agree.
 template <typename T, typename S> std::string firstDifference(const BuiltSolver<T, S>& a, const BuiltSolver<T, S>& b)
