@@ -219,7 +219,7 @@ template <typename T> bool WLSSolver<T>::iterate(td::UINT2 pass, Solution& resul
         const td::UINT4 k = countIteration();
         if (const LinearResult solved = _system.solveFilled(); !solved)
         {
-            result = this->fail(solved.status, msg::ceWLSEErrorSolve, msg::ceWLSEErrorSolve, true);
+            result = this->failRefused(solved, msg::ceWLSEErrorSolve, msg::ceWLSEErrorSolve, true);
             return false;
         }
         const double norm = takeStep();
