@@ -399,6 +399,40 @@ TYPED_TEST_P(DAEStep, AFailedStepSaysFromWhenToWhenItRan)
     EXPECT_EQ(dae.keys(), failed + "2, 2.5\n");
 }
 
+TYPED_TEST_P(DAEStep, AResetKeepsTheValuesAndTheStartValuesSetAgainStartOver)
+{
+    // After a run, reset(0) leaves the state where the run ended: the second run goes on
+    // from it. With the start values set again the run repeats the first bit for bit.
+    const std::string body = "Vars:\nx = 1\nv = 0\nODEs:\nx' = v\nv' = -x\n";
+    DAE<TypeParam> dae;
+    ASSERT_TRUE(dae.build(daeModel("RK4", body))) << dae.keys();
+    test::BuiltSolver<TypeParam, sl::ODESolver<TypeParam>> ode;
+    ASSERT_TRUE(ode.build("Model [type = ODE]:\n" + body + "end\n")) << ode.keys();
+    for (sl::Solver<TypeParam>* pSolver : std::initializer_list<sl::Solver<TypeParam>*>{dae.pSolver, ode.pSolver})
+    {
+        SCOPED_TRACE(static_cast<int>(pSolver->getSolverType()));
+        auto state = [pSolver] {
+            TypeParam x{}, v{};
+            EXPECT_TRUE(pSolver->getVariableValue("x", x) && pSolver->getVariableValue("v", v));
+            return std::vector<TypeParam>{x, v};
+        };
+        pSolver->setStepSize(0.1);
+        ASSERT_TRUE(pSolver->reset(0.0));
+        ASSERT_EQ(pSolver->step(5), Solution::OK);
+        const std::vector<TypeParam> first = state();
+        ASSERT_TRUE(pSolver->reset(0.0));
+        EXPECT_EQ(state(), first);
+        ASSERT_EQ(pSolver->step(5), Solution::OK);
+        EXPECT_NE(state(), first);
+
+        ASSERT_TRUE(pSolver->setVariableValue("x", TypeParam(1)) && pSolver->setVariableValue("v", TypeParam(0)));
+        ASSERT_TRUE(pSolver->reset(0.0));
+        ASSERT_EQ(pSolver->step(5), Solution::OK);
+        const std::vector<TypeParam> again = state();
+        EXPECT_EQ(std::memcmp(again.data(), first.data(), sizeof(TypeParam) * first.size()), 0);
+    }
+}
+
 TYPED_TEST_P(DAEStep, AStepAfterAFailedOneFactorisesAfresh)
 {
     // The step that ran out of iterations held the factorisation of its last iterate; the
@@ -475,6 +509,7 @@ REGISTER_TYPED_TEST_SUITE_P(DAEStep, ATransferFunctionStepsByTheStabilityFunctio
                             ATimeVaryingJacobianIsRefactorisedEveryStep, AConstantJacobianIsFactorisedOncePerChange,
                             ANonlinearStepStartsOnTheLastFactorisation, RowsGiveTheStepsOfTheEntryEvaluators,
                             AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn, AFailedStepSaysFromWhenToWhenItRan,
+                            AResetKeepsTheValuesAndTheStartValuesSetAgainStartOver,
                             AStepAfterAFailedOneFactorisesAfresh, OrdersOfEveryKindOfRightSide,
                             StepsAfterValuesSetRepeatAModelLoadedAnew);
 using Builds = ::testing::Types<double, Cmplx>;
