@@ -426,6 +426,12 @@ enum class Road : unsigned char
     /* succeeds. */                                                                                                    \
     X(scStepAfterRefusedReset,         Solving,      "@SC.StepAfterRefusedReset")                                      \
     X(scDAEFactorizationError,         Solving,      "@SC.DAEFactorizationError")                                      \
+    /* A time step that failed, after the key of its reason where it has one: the time the */                          \
+    /* step started from and the time it was to reach (t and t + dT). */                                               \
+    X(scStepFailed,                    Solving,      "@SC.StepFailed")                                                 \
+    /* The same for a step that reached the iteration limit or oscillated: a smaller step may */                       \
+    /* pass. */                                                                                                        \
+    X(scStepFailedSmallerDTMayPass,    Solving,      "@SC.StepFailedSmallerDTMayPass")                                 \
     /* Error-log texts of a build (section ReadModel). */                                                              \
     X(txtCannotReadData,               BuildLog,     "Cannot read the data..")                                         \
     X(txtMissingInitialValues,         BuildLog,     "Missing initial values..")                                       \

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -304,9 +305,11 @@ TYPED_TEST_P(DAEStep, RowsGiveTheStepsOfTheEntryEvaluators)
 
 TYPED_TEST_P(DAEStep, AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn)
 {
-    // Good steps of dT, then a step of bigDT that fails with status: t, the variables
-    // (stages among them), the parameters (history among them) and the limit's state are
-    // as before it; a step of dT then goes on as a run that never failed.
+    // Good steps of dT, then a step of bigDT that fails with status, its reason's key (the
+    // variable of a singular column named) and the step's times (a smaller step may pass
+    // after MaxIters and Oscillation): t, the variables (stages among them), the parameters
+    // (history among them) and the limit's state are as before it; a step of dT then goes
+    // on as a run that never failed.
     struct Case
     {
         const char* method;
@@ -315,19 +318,23 @@ TYPED_TEST_P(DAEStep, AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn)
         int good;
         double dT, bigDT;
         Solution status;
-        const char* key;
+        std::string messages;
     };
+    const std::string smallerMayPass = std::string(msg::scStepFailedSmallerDTMayPass) + ": ";
+    const std::string failed = std::string(msg::scStepFailed) + ": ";
     const Case cases[] = {
         // Newton needs more than three iterations for the big step.
-        {"RK4", "Vars:\nx = 1\nODEs:\nx' = -x*x*x\n", 3, 2, 0.01, 1.0, Solution::MaxIters, msg::scMaxIterLimit},
+        {"RK4", "Vars:\nx = 1\nODEs:\nx' = -x*x*x\n", 3, 2, 0.01, 1.0, Solution::MaxIters,
+         std::string(msg::scMaxIterLimit) + "\n" + smallerMayPass + "0.02, 1.02\n"},
         // The first iterate of y overshoots by e^5: the residual grows past 50 times its start.
         {"RK4", "Vars:\nx = 1\ny = 0\nz = 0\nODEs:\nx' = -x\nNLEs:\nexp(y) = exp(50*t)\nz = lim(y, 0, 3)\n", 10, 2,
-         0.01, 0.1, Solution::Oscillation, msg::scOscillation},
+         0.01, 0.1, Solution::Oscillation, std::string(msg::scOscillation) + "\n" + smallerMayPass + "0.02, 0.12\n"},
         // From y = 0 the first iterate is y = 1, where the Jacobian 3y^2 - 3 is singular.
         {"Trapez", "Vars:\nx = 1\ny = 0\nODEs:\nx' = -x\nNLEs:\ny^3 - 3*y = -30*t\n", 100, 0, 0.05, 0.1,
-         Solution::FactorizationError, msg::scDAEFactorizationError},
+         Solution::FactorizationError, std::string(msg::scDAEFactorizationError) + ": y\n" + failed + "0, 0.1\n"},
         // At t = 2 the residual is not finite: the solve fails.
-        {"Euler", "Vars:\nx = 0\nODEs:\nx' = 1/(2 - t)\n", 100, 2, 0.25, 1.5, Solution::SolutionError, nullptr},
+        {"Euler", "Vars:\nx = 0\nODEs:\nx' = 1/(2 - t)\n", 100, 2, 0.25, 1.5, Solution::SolutionError,
+         failed + "0.5, 2\n"},
     };
     for (const Case& c : cases)
     {
@@ -347,7 +354,7 @@ TYPED_TEST_P(DAEStep, AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn)
         const double limitBefore = limits.size() ? limits[1]._currentValue : 0;
         EXPECT_EQ(solver.step(3), c.status);
         EXPECT_EQ(solver.getStatus(), c.status);
-        EXPECT_EQ(s.keys(), c.key ? std::string(c.key) + "\n" : std::string());
+        EXPECT_EQ(s.keys(), c.messages);
         for (td::UINT4 i = 0; i < n; ++i)
             EXPECT_EQ(solver.getVariableValuesPtr()[i], before[i]) << solver.getSymbolName(static_cast<td::INT4>(i));
         if (limits.size())
@@ -362,6 +369,67 @@ TYPED_TEST_P(DAEStep, AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn)
             EXPECT_NEAR(std::abs(solver.getVariableValuesPtr()[i] - reference.pSolver->getVariableValuesPtr()[i]), 0,
                         1e-12)
                 << solver.getSymbolName(static_cast<td::INT4>(i));
+    }
+}
+
+TYPED_TEST_P(DAEStep, AFailedStepSaysFromWhenToWhenItRan)
+{
+    // 1/p with p = 0 is not finite at any time: every step fails with SolutionError. Far from
+    // 0 a small step needs more digits than six to show its two times apart; a simulation's
+    // first step runs from its start time.
+    const std::string body = "Vars:\nx = 0\nParams:\np = 0\nODEs:\nx' = 1/p\n";
+    const std::string failed = std::string(msg::scStepFailed) + ": ";
+    DAE<TypeParam> dae;
+    ASSERT_TRUE(dae.build(daeModel("Euler", body))) << dae.keys();
+    test::BuiltSolver<TypeParam, sl::ODESolver<TypeParam>> ode;
+    ASSERT_TRUE(ode.build("Model [type = ODE]:\n" + body + "end\n")) << ode.keys();
+    for (sl::Solver<TypeParam>* pSolver : std::initializer_list<sl::Solver<TypeParam>*>{dae.pSolver, ode.pSolver})
+    {
+        pSolver->setStepSize(1e-5);
+        ASSERT_TRUE(pSolver->reset(1000.0));
+        EXPECT_EQ(pSolver->step(3), Solution::SolutionError);
+    }
+    EXPECT_EQ(dae.keys(), failed + "1000, 1000.00001\n");
+    EXPECT_EQ(ode.keys(), failed + "1000, 1000.00001\n");
+    EXPECT_EQ(dae.log.messages.front().type, sc::ILog::Error);
+
+    dae.log.messages.clear();
+    TimeConsumer<TypeParam> consumer(dae.pSolver);
+    EXPECT_FALSE(dae.pSolver->simulate(2.0, 0.5, 4.0, &consumer, 1));
+    EXPECT_EQ(dae.keys(), failed + "2, 2.5\n");
+}
+
+TYPED_TEST_P(DAEStep, AResetKeepsTheValuesAndTheStartValuesSetAgainStartOver)
+{
+    // After a run, reset(0) leaves the state where the run ended: the second run goes on
+    // from it. With the start values set again the run repeats the first bit for bit.
+    const std::string body = "Vars:\nx = 1\nv = 0\nODEs:\nx' = v\nv' = -x\n";
+    DAE<TypeParam> dae;
+    ASSERT_TRUE(dae.build(daeModel("RK4", body))) << dae.keys();
+    test::BuiltSolver<TypeParam, sl::ODESolver<TypeParam>> ode;
+    ASSERT_TRUE(ode.build("Model [type = ODE]:\n" + body + "end\n")) << ode.keys();
+    for (sl::Solver<TypeParam>* pSolver : std::initializer_list<sl::Solver<TypeParam>*>{dae.pSolver, ode.pSolver})
+    {
+        SCOPED_TRACE(static_cast<int>(pSolver->getSolverType()));
+        auto state = [pSolver] {
+            TypeParam x{}, v{};
+            EXPECT_TRUE(pSolver->getVariableValue("x", x) && pSolver->getVariableValue("v", v));
+            return std::vector<TypeParam>{x, v};
+        };
+        pSolver->setStepSize(0.1);
+        ASSERT_TRUE(pSolver->reset(0.0));
+        ASSERT_EQ(pSolver->step(5), Solution::OK);
+        const std::vector<TypeParam> first = state();
+        ASSERT_TRUE(pSolver->reset(0.0));
+        EXPECT_EQ(state(), first);
+        ASSERT_EQ(pSolver->step(5), Solution::OK);
+        EXPECT_NE(state(), first);
+
+        ASSERT_TRUE(pSolver->setVariableValue("x", TypeParam(1)) && pSolver->setVariableValue("v", TypeParam(0)));
+        ASSERT_TRUE(pSolver->reset(0.0));
+        ASSERT_EQ(pSolver->step(5), Solution::OK);
+        const std::vector<TypeParam> again = state();
+        EXPECT_EQ(std::memcmp(again.data(), first.data(), sizeof(TypeParam) * first.size()), 0);
     }
 }
 
@@ -440,7 +508,8 @@ TYPED_TEST_P(DAEStep, StepsAfterValuesSetRepeatAModelLoadedAnew)
 REGISTER_TYPED_TEST_SUITE_P(DAEStep, ATransferFunctionStepsByTheStabilityFunction,
                             ATimeVaryingJacobianIsRefactorisedEveryStep, AConstantJacobianIsFactorisedOncePerChange,
                             ANonlinearStepStartsOnTheLastFactorisation, RowsGiveTheStepsOfTheEntryEvaluators,
-                            AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn,
+                            AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn, AFailedStepSaysFromWhenToWhenItRan,
+                            AResetKeepsTheValuesAndTheStartValuesSetAgainStartOver,
                             AStepAfterAFailedOneFactorisesAfresh, OrdersOfEveryKindOfRightSide,
                             StepsAfterValuesSetRepeatAModelLoadedAnew);
 using Builds = ::testing::Types<double, Cmplx>;
@@ -507,7 +576,8 @@ TEST(DAESolve, FailedFactorisationsAndEndlessLimitGroupsEndTheStep)
     singular.pSolver->setStepSize(0.1);
     ASSERT_TRUE(singular.pSolver->reset(0.0));
     EXPECT_EQ(singular.pSolver->solve(), Solution::FactorizationError);
-    EXPECT_EQ(singular.keys(), std::string(msg::scDAEFactorizationError) + "\n");
+    // solve() is the step that ends at the time parameter.
+    EXPECT_EQ(singular.keys(), std::string(msg::scDAEFactorizationError) + ": y\n" + msg::scStepFailed + ": -0.1, 0\n");
     EXPECT_EQ(singular.pSolver->getFactorStats().analyses, 0u);
     singular.pSolver->setVariableValue("y", 1.0);
     ASSERT_EQ(singular.pSolver->step(1), Solution::OK);
@@ -523,7 +593,8 @@ TEST(DAESolve, FailedFactorisationsAndEndlessLimitGroupsEndTheStep)
     always.pSolver->setStepSize(0.1);
     ASSERT_TRUE(always.pSolver->reset(0.0));
     EXPECT_EQ(always.pSolver->solve(), Solution::MaxIters);
-    EXPECT_EQ(always.keys(), std::string(msg::scMaxIterLimit) + "\n");
+    EXPECT_EQ(always.keys(),
+              std::string(msg::scMaxIterLimit) + "\n" + msg::scStepFailedSmallerDTMayPass + ": -0.1, 0\n");
     // The failed step puts back the parameter its group counted up.
     EXPECT_EQ(always.value("n"), 0.0);
 }

@@ -1,7 +1,8 @@
 // The examples of the docs run as the pages state them: the XML document and the copied
 // parameters of the language reference solve to the values the page gives, a backslash
-// divides in model texts and is refused in XML equations, and the DAE methods reach the
-// orders of the table of Solving.md on the page's two models.
+// divides in model texts and is refused in XML equations, the DAE methods reach the
+// orders of the table of Solving.md on the page's two models, and its stiff oscillator fails
+// at the step and with the messages the page gives.
 #include <cmath>
 #include <complex>
 #include <string>
@@ -131,6 +132,31 @@ template <typename T> double measuredOrder(const std::string& text, double dT)
         x[k] = s.value("x");
     }
     return std::log2(std::abs(x[0] - x[1]) / std::abs(x[1] - x[2]));
+}
+
+TYPED_TEST(DocsExamples, TheStiffOscillatorFailsWhereThePageSaysAndASmallerStepPasses)
+{
+    // Configured as the model library configures it from the header: the step of dTime and
+    // the iteration limit of a header that names none.
+    const std::string text = test::docBlock("Solving.md", "text", "mu = 1000").text;
+    test::BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> s;
+    ASSERT_TRUE(s.build(text)) << s.keys();
+    s.pSolver->setStepSize(0.1);
+    s.pSolver->setMaxIter(200);
+    ASSERT_TRUE(s.pSolver->reset(0.0));
+    int n = 1;
+    Solution status = Solution::OK;
+    for (; n < 10000 && (status = s.pSolver->step(1)) == Solution::OK; ++n)
+    {
+    }
+    EXPECT_EQ(status, Solution::Oscillation);
+    ASSERT_EQ(s.log.messages.size(), 2u) << s.keys();
+    const std::string said = "Its " + std::to_string(n) + "th step ends with `" + s.pSolver->getStatusName() + "`, \"" +
+                             s.log.messages[0].text + "\" and\n\"" + s.log.messages[1].text + "\"";
+    EXPECT_NE(test::docPage("Solving.md").find(said), std::string::npos) << said;
+    EXPECT_EQ(s.keys(), std::string(msg::scOscillation) + "\n" + msg::scStepFailedSmallerDTMayPass + ": 806.9, 807\n");
+    s.pSolver->setStepSize(0.01);
+    EXPECT_EQ(s.pSolver->step(10), Solution::OK) << s.keys();
 }
 
 TYPED_TEST(DocsExamples, TheMethodsReachTheOrdersOfTheirTableOnItsTwoModels)

@@ -140,12 +140,15 @@ void expectANaNBoundToEndARun(const char* kind, const std::string& body, td::UIN
     ASSERT_TRUE(s.setParameterValue("ymax", T(cNaN)));
     EXPECT_EQ(runOnce(s), Solution::SolutionError);
     EXPECT_EQ(s.getStatus(), Solution::SolutionError);
-    EXPECT_EQ(placedKeys(b),
-              std::string(msg::scLimitBoundNaN) + " @" + std::to_string(line) + ":" + std::to_string(column) + "\n");
+    // A time step that fails also says when: the second step of 0.5.
+    const bool dynamic = s.getSolverType() == sc::SolverType::ODE || s.getSolverType() == sc::SolverType::DAE;
+    EXPECT_EQ(placedKeys(b), std::string(msg::scLimitBoundNaN) + " @" + std::to_string(line) + ":" +
+                                 std::to_string(column) + "\n" +
+                                 (dynamic ? std::string(msg::scStepFailed) + ": 0.5, 1\n" : std::string()));
     EXPECT_EQ(std::string(s.getErrorLog().c_str()),
               "(" + std::to_string(line) + ",RTSolution):Bound ymax of a limit function is not a number!");
     // A failed step leaves y where it was.
-    if (s.getSolverType() == sc::SolverType::ODE || s.getSolverType() == sc::SolverType::DAE)
+    if (dynamic)
     {
         EXPECT_EQ(b.value("y"), before);
     }
@@ -349,7 +352,7 @@ TYPED_TEST(LimitFunctions, ANaNArgumentTakesItsDerivativeAtTheValuesOfTheSolve)
     BuiltSolver<T> swept;
     ASSERT_TRUE(swept.build(model)) << swept.keys();
     EXPECT_EQ(swept.pSolver->solve(), Solution::FactorizationError);
-    EXPECT_EQ(swept.keys(), std::string(msg::scFactorizationError) + "\n");
+    EXPECT_EQ(swept.keys(), std::string(msg::scFactorizationError) + ": y\n");
     BuiltSolver<T> anew;
     ASSERT_TRUE(anew.build(model)) << anew.keys();
     for (BuiltSolver<T>* s : {&swept, &anew})

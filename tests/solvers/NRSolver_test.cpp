@@ -288,17 +288,19 @@ TYPED_TEST(NRSolve, ASubModelIsSolvedBeforeItsParent)
     ASSERT_TRUE(failing.build("Model [type = NL]:\nVars:\nx = 0\nSubModel [type = NL]:\nVars:\nu = 0\n"
                               "NLEs:\nu^2 + 1 = 0\nend\nNLEs:\nx = 1\nend\n"));
     EXPECT_EQ(failing.pSolver->solve(), Solution::SubmodelFailed);
-    EXPECT_EQ(failing.keys(), std::string(msg::scErrFactorizeSub) + "\n" + msg::scCannotSolveSubModel + "\n");
+    // u^2 + 1 = 0 from u = 0: the Jacobian 2u is singular, at u.
+    EXPECT_EQ(failing.keys(), std::string(msg::scErrFactorizeSub) + ": u\n" + msg::scCannotSolveSubModel + "\n");
     // Each way a child's solve fails, in its twin key: no Jacobian entries, a factorisation refused
     // after the first, a solve whose values are not finite, the iteration limit.
     const struct
     {
         const char* child;
-        const char* key;
+        std::string key;
     } children[] = {
         {"SubModel [type = NL]:\nVars:\nu = 1\nParams:\na = 1\nNLEs:\na = 2\n", msg::scEmptyJacSubModel},
+        // The limit reaches its lower bound, where y has no slope left.
         {"SubModel [type = NL]:\nVars:\nu = 0\ny = 1\nNLEs:\nu = lim(0.5*y, -1.5, 10)\n-3 = u + 1\n",
-         msg::scFactorErrorSubModel},
+         std::string(msg::scFactorErrorSubModel) + ": y"},
         {"SubModel [type = NL]:\nVars:\nu = 1e300\nNLEs:\nu^2 = 4\n", msg::scLUSolveErrorSubModel},
         {"SubModel [type = NL, maxIter = 1]:\nVars:\nu = 10\nNLEs:\nu^2 = 4\n", msg::scMaxIterLimitSubModel},
     };
@@ -309,7 +311,7 @@ TYPED_TEST(NRSolve, ASubModelIsSolvedBeforeItsParent)
             child.build(std::string("Model [type = NL]:\nVars:\nx = 0\n") + c.child + "end\nNLEs:\nx = 1\nend\n"))
             << c.child << child.keys();
         EXPECT_EQ(child.pSolver->solve(), Solution::SubmodelFailed) << c.child;
-        EXPECT_EQ(child.keys(), std::string(c.key) + "\n" + msg::scCannotSolveSubModel + "\n") << c.child;
+        EXPECT_EQ(child.keys(), c.key + "\n" + msg::scCannotSolveSubModel + "\n") << c.child;
     }
 }
 
@@ -353,7 +355,7 @@ TYPED_TEST(NRSolve, FailedFactorisationsAndSolvesAreNotReused)
     BuiltSolver<TypeParam> singular;
     ASSERT_TRUE(singular.build("Model [type = NL]:\nVars:\nx = 1\nNLEs:\nx^2 + 4 = 2*x + 3\nend\n"));
     EXPECT_EQ(singular.pSolver->solve(), Solution::FactorizationError);
-    EXPECT_EQ(singular.keys(), std::string(msg::scErrFactorize) + "\n");
+    EXPECT_EQ(singular.keys(), std::string(msg::scErrFactorize) + ": x\n");
     EXPECT_EQ(singular.pSolver->getFactorStats().analyses, 0u); // released
     // Away from the root the next solve factorises afresh, over the analysis the failed one
     // made of the same pattern.

@@ -129,7 +129,8 @@ TEST(ODEStep, AComplexStepMultipliesByHeunsPolynomial)
 
 TEST(ODEStep, ANonFiniteStateEndsTheSteps)
 {
-    // x' = 1/(1 - t): the second step's slope at t = 1 is infinite; t stays before it.
+    // x' = 1/(1 - t): the second step's slope at t = 1 is infinite; t stays before it, and the
+    // step says when it failed.
     ODE<double> s;
     ASSERT_TRUE(s.build(odeModel("Vars:\nx = 0\nODEs:\nx' = 1/(1 - t)\n")));
     s.pSolver->setStepSize(0.5);
@@ -141,7 +142,7 @@ TEST(ODEStep, ANonFiniteStateEndsTheSteps)
     // A step that is not positive cannot reset.
     s.pSolver->setStepSize(0);
     EXPECT_FALSE(s.pSolver->reset(0.0));
-    EXPECT_EQ(s.keys(), std::string(msg::scZeroOrNegDeltaT) + "\n");
+    EXPECT_EQ(s.keys(), std::string(msg::scStepFailed) + ": 0.5, 1\n" + msg::scZeroOrNegDeltaT + "\n");
 }
 
 TYPED_TEST(ODEStep, AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn)

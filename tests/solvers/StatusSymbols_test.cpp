@@ -103,6 +103,37 @@ TYPED_TEST(StatusSymbols, AWeightedLeastSquaresModelRepeatsByThem)
     EXPECT_EQ(re(s.value("st")), 0.0);
 }
 
+// An IterPostP counter runs once per iteration; after the solve totIter# and baseIter# read as
+// many, in a Newton-Raphson and a weighted-least-squares model alike.
+TYPED_TEST(StatusSymbols, TheIterationCountsReadEveryIterationTheSolveMade)
+{
+    const std::string counters = "Params:\nn = 0; tot = -1; it = -1\n";
+    const std::string reads = "IterPostP:\nn += 1\nPostProc:\ntot = totIter#\nit = baseIter#\nend\n";
+    test::BuiltSolver<TypeParam> nr;
+    ASSERT_TRUE(nr.build("Model [type = NL, eps = 1e-9]:\nVars:\nx = 3; y = 3\n" + counters +
+                         "NLEs:\nx^2 + y = 11\nx + y^2 = 7\n" + reads))
+        << nr.keys();
+    test::BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> wls;
+    ASSERT_TRUE(wls.build("Model [type = WLS, eps = 1e-12]:\nVars:\nk = 1\n" + counters +
+                          "WLSEs:\nexp(-k) = 0.5\nexp(-2*k) = 0.25\n" + reads))
+        << wls.keys();
+    for (sl::Solver<TypeParam>* pSolver :
+         {static_cast<sl::Solver<TypeParam>*>(nr.pSolver), static_cast<sl::Solver<TypeParam>*>(wls.pSolver)})
+    {
+        SCOPED_TRACE(static_cast<int>(pSolver->getSolverType()));
+        ASSERT_EQ(pSolver->solve(), Solution::OK);
+        const double iterations = pSolver->getNumberOfIterations();
+        EXPECT_GT(iterations, 2.0);
+        EXPECT_EQ(pSolver->getTotalIterations(), pSolver->getNumberOfIterations());
+        TypeParam n{}, tot{}, it{};
+        ASSERT_TRUE(pSolver->getParameterValue("n", n) && pSolver->getParameterValue("tot", tot) &&
+                    pSolver->getParameterValue("it", it));
+        EXPECT_EQ(re(n), iterations);
+        EXPECT_EQ(re(tot), iterations);
+        EXPECT_EQ(re(it), iterations);
+    }
+}
+
 TYPED_TEST(StatusSymbols, TimeSteppingRunsReadThemAndRepeatByThem)
 {
     test::BuiltSolver<TypeParam, sl::ODESolver<TypeParam>> ode;

@@ -157,7 +157,7 @@ TYPED_TEST(WLSSolve, FullStepsAndASystemThatCannotBeSolved)
     WLS<TypeParam> flat;
     ASSERT_TRUE(flat.build(wlsModel("Vars:\nx = 0\nWLSEs:\nx^2 = 4\n"))) << flat.keys();
     EXPECT_EQ(flat.pSolver->solve(), Solution::SolutionError);
-    EXPECT_EQ(flat.keys(), std::string(msg::ceWLSEErrorSolve) + "\n");
+    EXPECT_EQ(flat.keys(), std::string(msg::ceWLSEErrorSolve) + ": x\n");
     EXPECT_EQ(flat.value("x"), TypeParam(0));
     ASSERT_TRUE(flat.pSolver->setVariableValue("x", TypeParam(1)));
     ASSERT_EQ(flat.pSolver->solve(), Solution::OK) << flat.keys();

@@ -66,6 +66,8 @@ template <typename T> bool EquationReader<T>::buildEquations(const sc::Tokenized
         const Place at = placeOf(it);
         if (!buildSymbolicJacobian(it, row++, nonZeroCount, kind))
             return _s.lineError(keyOnFailure, at);
+        if (kind == cConstraint)
+            _s.data().stores.constraintPlaces.push(at);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cnt/PushBackVector.h>
 #include <cnt/SafeFullVector.h>
 #include <sc/SymbolInfo.h>
+#include <sc/TokenRecords.h>
 #include <td/String.h>
 #include <td/Types.h>
 
@@ -116,6 +117,9 @@ template <typename T> struct SolverStores
     EquationRows<T> rows;
     EvaluatorVect<T> constraints;
     EvaluatorSparseMatrix<T> constraintJacobian;
+    // Where each equality constraint stands: its statement in a model text, its element's
+    // line in an XML document (column 0).
+    cnt::PushBackVector<sc::TextPlace> constraintPlaces;
     EvaluatorVect<T> sections[cSections];
     cnt::SafeFullVector<LimitGroup<T>> limitGroups;
     // DAE models: one record per variable (fresh records hold -1).

@@ -135,9 +135,13 @@ template <typename T> bool XmlEquationReader<T>::loadEquations(xml::Node eq, td:
 {
     for (td::UINT4 i = 0; i < n; ++i, eq.nextSameName())
     {
-        if (loadEquation(eq, firstRow + i, nonZeroCount, kind))
-            continue;
         SolverData<T>& d = _s.data();
+        if (loadEquation(eq, firstRow + i, nonZeroCount, kind))
+        {
+            if (kind == cConstraint)
+                d.stores.constraintPlaces.push(sc::TextPlace{eq.getLine(), 0});
+            continue;
+        }
         d.itemLocationText(i, cCurrent);
         d.currentSection = 0;
         return false;

@@ -9,6 +9,17 @@ namespace
 constexpr td::BYTE cCurrentSection = 16;
 }
 
+void showKeyWith(sc::ILog& log, const char* key, td::UINT4 line, td::UINT4 column, sc::ILog::Type type,
+                 const char* arg1, const char* arg2)
+{
+    if (arg2)
+        log.showFormatted(key, line, column, type, 2, arg1 ? arg1 : "", arg2);
+    else if (arg1)
+        log.showFormatted(key, line, column, type, 1, arg1);
+    else
+        log.showKeyAt(key, line, column, type);
+}
+
 void ReportCursor::reportKey(const char* key, td::UINT4 line, td::UINT4 column, const char* arg1,
                              const char* arg2) const
 {
@@ -27,14 +38,8 @@ void ReportCursor::reportKey(const char* key, td::UINT4 line, td::UINT4 column, 
         heldKey = HeldKey{key, args.toString(), column};
         return;
     }
-    if (!pLog)
-        return;
-    if (arg2)
-        pLog->showFormatted(key, line, column, sc::ILog::Error, 2, arg1 ? arg1 : "", arg2);
-    else if (arg1)
-        pLog->showFormatted(key, line, column, sc::ILog::Error, 1, arg1);
-    else
-        pLog->showKeyAt(key, line, column, sc::ILog::Error);
+    if (pLog)
+        showKeyWith(*pLog, key, line, column, sc::ILog::Error, arg1, arg2);
 }
 
 const char* ReportCursor::itemWord() const

@@ -10,6 +10,11 @@
 
 namespace sl
 {
+// Shows a key with no, one or two arguments (null: none) at line and column (0: none) on a
+// logger; each argument takes an "@" of the translated key, or follows it after ": ".
+void showKeyWith(sc::ILog& log, const char* key, td::UINT4 line, td::UINT4 column, sc::ILog::Type type,
+                 const char* arg1, const char* arg2 = nullptr);
+
 struct ReportCursor
 {
     // The solver's text error log and logger; null: nothing is written there.

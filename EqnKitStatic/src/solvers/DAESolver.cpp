@@ -260,10 +260,11 @@ template <typename T> Solution DAESolver<T>::solve()
 {
     if (!this->_built)
         return this->_status = Solution::SolutionError;
+    // The step that ends at the time parameter.
     const double t = this->getTimeParam();
     if (!this->stepMovesTime(t, _dT))
         return this->_status = Solution::SolutionError;
-    return tryStep(t, false);
+    return tryStep(t - _dT, t, false);
 }
 
 template <typename T> Solution DAESolver<T>::step(td::INT4 nSteps)
@@ -277,19 +278,20 @@ template <typename T> Solution DAESolver<T>::step(td::INT4 nSteps)
     {
         if (!this->stepMovesTime(t, _dT))
             return this->_status = Solution::SolutionError;
+        const double from = t;
         t += _dT;
-        const Solution status = tryStep(t, false);
+        const Solution status = tryStep(from, t, false);
         if (status != Solution::OK)
             return status;
     }
     return Solution::OK;
 }
 
-template <typename T> Solution DAESolver<T>::tryStep(double t, bool first)
+template <typename T> Solution DAESolver<T>::tryStep(double from, double to, bool first)
 {
     _stepStart.save(this->_stores);
     const td::BYTE valuesChanged = this->_valuesChanged, childrenPending = this->_childrenPending;
-    this->setTimeParam(t);
+    this->setTimeParam(first ? from : to);
     const Solution status = runStep(first);
     if (status == Solution::OK)
         return status;
@@ -299,6 +301,7 @@ template <typename T> Solution DAESolver<T>::tryStep(double t, bool first)
     // A factorisation still held is of the failed iterate.
     _system.markStale();
     this->entriesStale();
+    this->reportFailedStep(from, to, status);
     return status;
 }
 
@@ -341,11 +344,9 @@ bool DAESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
         td::INT4 n = 0;
         for (bool first = true; this->_running || t < tEnd - cEndShare * dT; first = false)
         {
-            if (!first)
-                t += dT;
-            const Solution status = tryStep(t, first);
-            if (first)
-                t += dT;
+            const double from = t;
+            t += dT;
+            const Solution status = tryStep(from, t, first);
             if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
             {
                 pMonitor->time = t;
@@ -383,6 +384,13 @@ template <typename T> Solution DAESolver<T>::failStep(Solution status, const cha
         this->reportKey(key);
     this->writeNormPlaces();
     return status;
+}
+
+template <typename T> Solution DAESolver<T>::failStep(const LinearResult& refused, const char* key)
+{
+    failStep(refused.status, nullptr);
+    this->reportRefused(refused, key, key);
+    return refused.status;
 }
 
 template <typename T> LinearResult DAESolver<T>::factoriseStep()
@@ -447,7 +455,7 @@ template <typename T> Solution DAESolver<T>::runStep(bool first)
         this->setPass(pass);
         this->clearSignalCounts();
         if (const LinearResult factorised = factoriseStep(); !factorised)
-            return failStep(factorised.status, msg::scDAEFactorizationError);
+            return failStep(factorised, msg::scDAEFactorizationError);
         if (!iterate(initialNorm, result))
             return result;
         this->_status = Solution::OK;
@@ -525,7 +533,7 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
             factorised = factoriseStep();
         if (!factorised)
         {
-            result = failStep(factorised.status, msg::scDAEFactorizationError);
+            result = failStep(factorised, msg::scDAEFactorizationError);
             return false;
         }
     }

@@ -22,9 +22,9 @@ template <typename T> class DAESolver : public NewtonBase<T>, public sc::ITime
 public:
     DAESolver(sc::ILog* pLog, td::UINT2 maxIter, double eps);
 
-    // One step at the current time parameter (not a first step); SolutionError (with its
-    // key, changing nothing) where the time is not finite or the step not positive and
-    // finite.
+    // One step that ends at the current time parameter (not a first step); SolutionError
+    // (with its key, changing nothing) where the time is not finite or the step not
+    // positive and finite.
     sc::Solution solve() override;
     // Steps from t0 while t < tEnd - 0.9999 dT (or until stopSimulation when t0 >= tEnd);
     // false with a key for a dT not above 0 or a t0 that a step cannot leave.
@@ -77,10 +77,10 @@ private:
     // The method, keep-factorisation, the set-up and the step.
     bool finishBuild(const BuildResults& results, const BuildInput& in) override;
 
-    // One time step at time t (first: from t, raised by dT in the step). A step that fails
-    // puts back t, the values, the limits' state and the flags it cleared; the next step
-    // factorises afresh.
-    sc::Solution tryStep(double t, bool first);
+    // One time step from t `from` to `to` (the time parameter: to; first: from, raised by dT
+    // in the step). A step that fails puts back t, the values, the limits' state and the
+    // flags it cleared, says so with its times, and the next step factorises afresh.
+    sc::Solution tryStep(double from, double to, bool first);
     // One time step; first raises the time parameter by dT before solving.
     sc::Solution runStep(bool first);
     // The initial problem: every child solved; false (status and error entry) when one fails.
@@ -98,6 +98,8 @@ private:
     // The outputs of the transfer functions into their first states.
     void copyTargets();
     sc::Solution failStep(sc::Solution status, const char* key);
+    // A refusal of the linear algebra: its key names what is singular (reportRefused).
+    sc::Solution failStep(const LinearResult& refused, const char* key);
 
     LinearSystem<T> _system;
     // The Jacobian values of the held factorisation, in fill order (keep-factorisation).

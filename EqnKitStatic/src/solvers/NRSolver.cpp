@@ -172,7 +172,7 @@ template <typename T> bool NRSolver<T>::runPasses(td::UINT2& pass, Solution& res
         {
             if (const LinearResult factorised = this->factoriseJacobian(_system); !factorised)
             {
-                result = this->fail(factorised.status, msg::scErrFactorize, msg::scErrFactorizeSub, true);
+                result = this->failRefused(factorised, msg::scErrFactorize, msg::scErrFactorizeSub, true);
                 return false;
             }
         }
@@ -201,7 +201,7 @@ template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result
         countIteration(pass);
         if (const LinearResult solved = _system.solve(this->_residuals.data(), this->_step.data()); !solved)
         {
-            result = this->fail(solved.status, msg::scLUSolveError, msg::scLUSolveErrorSubModel, true);
+            result = this->failRefused(solved, msg::scLUSolveError, msg::scLUSolveErrorSubModel, true);
             return false;
         }
         const td::BYTE regionChange = takeStep(trend.damping);
@@ -238,7 +238,7 @@ template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result
         }
         if (const LinearResult factorised = this->factoriseJacobian(_system); !factorised)
         {
-            result = this->fail(factorised.status, msg::scFactorizationError, msg::scFactorErrorSubModel, false);
+            result = this->failRefused(factorised, msg::scFactorizationError, msg::scFactorErrorSubModel, false);
             return false;
         }
     }

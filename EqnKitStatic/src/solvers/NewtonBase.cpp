@@ -252,6 +252,42 @@ Solution NewtonBase<T>::fail(Solution status, const char* key, const char* subMo
     return status;
 }
 
+template <typename T> Solution NewtonBase<T>::failRefused(const LinearResult& refused, const char* key,
+                                                          const char* subModelKey, bool finishedAlways)
+{
+    const Solution status = fail(refused.status, nullptr, nullptr, finishedAlways);
+    reportRefused(refused, key, subModelKey);
+    return status;
+}
+
+template <typename T>
+void NewtonBase<T>::reportRefused(const LinearResult& refused, const char* key, const char* subModelKey)
+{
+    const char* shown = this->_pParent ? subModelKey : key;
+    const SolverStores<T>& s = this->_stores;
+    const td::INT4 column = refused.result.outcome == sparse::Outcome::Singular ? refused.result.column : -1;
+    // The columns of the variables come first; the columns after them are the multipliers
+    // of the equality constraints, one per constraint in order.
+    if (column < 0)
+    {
+        this->reportKey(shown);
+        return;
+    }
+    if (static_cast<td::UINT4>(column) < s.nVars)
+    {
+        this->reportKeyWith(shown, 0, 0, this->getVariableName(column));
+        return;
+    }
+    const td::UINT4 constraint = static_cast<td::UINT4>(column) - s.nVars;
+    if (constraint < s.constraintPlaces.size())
+    {
+        const sc::TextPlace& at = s.constraintPlaces[constraint];
+        this->reportKeyWith(shown, at.line, at.column, nullptr);
+        return;
+    }
+    this->reportKey(shown);
+}
+
 // ---- residuals and the Jacobian ----
 
 template <typename T> LinearResult NewtonBase<T>::factoriseJacobian(LinearSystem<T>& system)

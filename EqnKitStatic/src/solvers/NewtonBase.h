@@ -64,6 +64,14 @@ protected:
     sc::Solution endRepetition(bool& repeat);
     // Ends the solve with status (places, progress record, consumer when traced, key).
     sc::Solution fail(sc::Solution status, const char* key, const char* subModelKey, bool finishedAlways);
+    // Ends the solve on a refusal of the linear algebra, as fail does with its status, the
+    // key telling what is singular (reportRefused).
+    sc::Solution failRefused(const LinearResult& refused, const char* key, const char* subModelKey,
+                             bool finishedAlways);
+    // Reports a refusal of the linear algebra with its key (the twin in a child model): a
+    // singular matrix names the variable of its failing column, or stands at the equality
+    // constraint that column belongs to; any other refusal sends the key alone.
+    void reportRefused(const LinearResult& refused, const char* key, const char* subModelKey);
 
     // Fills the Jacobian at the current values into the system and factorises it; refused,
     // with the system released, when it fails or the system is not square.

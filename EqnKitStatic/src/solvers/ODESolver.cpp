@@ -69,7 +69,8 @@ template <typename T> Solution ODESolver<T>::solve()
 {
     if (!this->_built)
         return this->_status = Solution::SolutionError;
-    if (!this->stepMovesTime(this->getTimeParam(), _dT))
+    const double t = this->getTimeParam();
+    if (!this->stepMovesTime(t, _dT))
         return this->_status = Solution::SolutionError;
     _stepStart.save(this->_stores);
     const td::BYTE valuesChanged = this->_valuesChanged;
@@ -78,6 +79,7 @@ template <typename T> Solution ODESolver<T>::solve()
         return status;
     _stepStart.restore(this->_stores);
     this->_valuesChanged = valuesChanged;
+    this->reportFailedStep(t, t + _dT, status);
     return status;
 }
 

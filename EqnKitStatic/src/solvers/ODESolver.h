@@ -24,7 +24,7 @@ public:
     // One Heun step from the time parameter's t to t + dT, where it leaves the parameter.
     // SolutionError when a state is not finite afterwards, without a build, or (with its
     // key) when the step cannot move t to a finite later time; a step that fails leaves t,
-    // the variables and the parameters as they were before it.
+    // the variables and the parameters as they were before it, and says so with its times.
     sc::Solution solve() override;
     // Heun steps from t0 while t <= tEnd (or until stopSimulation when t0 >= tEnd); false
     // with a key for a dT not above 0 or a t0 that a step cannot leave.

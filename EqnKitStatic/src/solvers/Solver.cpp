@@ -4,8 +4,10 @@
 #include "Solver.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <sc/MessageKeys.h>
 #include <sc/SolverTypes.h>
@@ -14,6 +16,7 @@
 #include "CU.h"
 #include "LimitBounds.h"
 #include "RPNDerivParser.h"
+#include "ReportCursor.h"
 
 namespace sl
 {
@@ -277,6 +280,13 @@ template <typename T> void Solver<T>::reportKey(const char* key)
 }
 
 template <typename T>
+void Solver<T>::reportKeyWith(const char* key, td::UINT4 line, td::UINT4 column, const char* arg1, const char* arg2)
+{
+    if (_pLog)
+        showKeyWith(*_pLog, key, line, column, sc::ILog::Error, arg1, arg2);
+}
+
+template <typename T>
 void Solver<T>::reportAtModel(const char* key, const sc::TokenizedModel& model, sc::ModelLevel level)
 {
     const Place at = modelPlace(model, level);
@@ -481,6 +491,31 @@ template <typename T> bool Solver<T>::stepMovesTime(double t, double dT)
         return true;
     reportKey(key);
     return false;
+}
+
+namespace
+{
+// Time values as "%g" writes them (locale-independent), with more digits where six would
+// show the two alike.
+void formatTimes(double from, double to, char (&fromText)[32], char (&toText)[32])
+{
+    for (int digits = 6; digits <= 17; ++digits)
+    {
+        *std::to_chars(fromText, fromText + 31, from, std::chars_format::general, digits).ptr = 0;
+        *std::to_chars(toText, toText + 31, to, std::chars_format::general, digits).ptr = 0;
+        if (std::strcmp(fromText, toText) != 0)
+            return;
+    }
+}
+} // namespace
+
+template <typename T> void Solver<T>::reportFailedStep(double from, double to, sc::Solution status)
+{
+    char fromText[32], toText[32];
+    formatTimes(from, to, fromText, toText);
+    const bool smallerMayPass = status == sc::Solution::MaxIters || status == sc::Solution::Oscillation;
+    reportKeyWith(smallerMayPass ? sc::msg::scStepFailedSmallerDTMayPass : sc::msg::scStepFailed, 0, 0, fromText,
+                  toText);
 }
 
 template <typename T> bool Solver<T>::refusesStepAfterReset()

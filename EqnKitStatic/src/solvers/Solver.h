@@ -195,6 +195,9 @@ public:
     void reportAtModel(const char* key, const sc::TokenizedModel& model, sc::ModelLevel level);
     // The key, or its twin when this solver is a child model.
     void reportKey(const char* key, const char* subModelKey) { reportKey(_pParent ? subModelKey : key); }
+    // A key of a solve or a step with the one or two arguments that complete it (null:
+    // none), at a place of the model (line 0: none), as an error.
+    void reportKeyWith(const char* key, td::UINT4 line, td::UINT4 column, const char* arg1, const char* arg2 = nullptr);
 
 protected:
     // What one build reads: a tokenized model at a level (the text road), an XML model
@@ -294,6 +297,10 @@ protected:
     // finite and above t. Otherwise false after the key of the first reason: a step size
     // not above 0 (or not a number), a time not finite, a step that cannot move it.
     bool stepMovesTime(double t, double dT);
+    // A time step from t `from` to `to` that failed with status: its key with both times
+    // (with the digits that tell them apart), which for MaxIters and Oscillation says that
+    // a smaller step may pass.
+    void reportFailedStep(double from, double to, sc::Solution status);
     // A step asked for after a reset that answered false: its key, SolutionError as the
     // status, and true; false when the last reset succeeded (or there was none).
     bool refusesStepAfterReset();

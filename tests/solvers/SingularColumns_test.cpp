@@ -1,0 +1,158 @@
+// A system found singular names what is singular: the variable of the failing column in a
+// Newton-Raphson solve, a DAE step and a weighted-least-squares solve, on both roads and in
+// both value types, and an equality constraint written twice at its line; the statuses
+// stay those of a refused factorisation or solve.
+#include <complex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <sc/MessageKeys.h>
+
+#include "SolverSupport.h"
+
+namespace
+{
+using sc::Solution;
+using test::BuiltSolver;
+using test::Cmplx;
+using test::RecordingLog;
+using test::XmlSolver;
+namespace msg = sc::msg;
+
+template <typename T> class SingularColumns : public ::testing::Test
+{
+};
+using Builds = ::testing::Types<double, Cmplx>;
+TYPED_TEST_SUITE(SingularColumns, Builds);
+
+const std::string cHeader = "Header:\nmaxIter = 100\nend\n";
+
+// Line (from 1) of the nth (from 1) line of text that is exactly `line`.
+td::UINT4 lineOf(const std::string& text, const std::string& line, int nth = 1)
+{
+    td::UINT4 number = 1;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++number)
+    {
+        if (text.compare(start, end - start, line) == 0 && --nth == 0)
+            return number;
+    }
+    ADD_FAILURE() << "no line " << line;
+    return 0;
+}
+
+std::string domain(bool complex) { return complex ? ", domain = cmplx" : ""; }
+
+// The one message of a failed solve: its text and where it stands.
+void expectOneMessage(const RecordingLog& log, const std::string& text, td::UINT4 line = 0, td::UINT4 column = 0)
+{
+    ASSERT_EQ(log.messages.size(), 1u);
+    const RecordingLog::Message& m = log.messages.front();
+    EXPECT_EQ(m.text, text);
+    EXPECT_EQ(m.line, line) << m.text;
+    EXPECT_EQ(m.col, column) << m.text;
+    EXPECT_EQ(m.type, sc::ILog::Error) << m.text;
+}
+
+TYPED_TEST(SingularColumns, ANewtonSolveNamesTheVariableOfTheSingularColumn)
+{
+    const bool complex = sl::ValueTraits<TypeParam>::isComplex;
+    const struct
+    {
+        const char* what;
+        const char* equations;
+    } cases[] = {
+        // y stands in no equation: its column is empty.
+        {"a variable no equation reads", "x = 1\n2*x = 2\n"},
+        // A limit whose bounds are one value is always at them: y has no slope through it.
+        {"a limit between equal bounds", "x = 2\nx + lim(y, 1, 1) = 3\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BuiltSolver<TypeParam> s;
+        ASSERT_TRUE(s.build(cHeader + "Model [type = NL" + domain(complex) + "]:\nVars:\nx = 0\ny = 0\nNLEs:\n" +
+                            c.equations + "end\n"))
+            << s.keys();
+        EXPECT_EQ(s.pSolver->solve(), Solution::FactorizationError);
+        expectOneMessage(s.log, std::string(msg::scErrFactorize) + ": y");
+    }
+}
+
+TYPED_TEST(SingularColumns, AWeightedLeastSquaresSolveNamesAVariableOrTheConstraintAtItsLine)
+{
+    const bool complex = sl::ValueTraits<TypeParam>::isComplex;
+    const std::string model = "Model [type = WLS" + domain(complex) + "]:\nVars:\nx = 0\ny = 0\nz = 0\n";
+
+    // y is measured only with weight 0: the normal equations hold nothing of it.
+    BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> unweighted;
+    ASSERT_TRUE(unweighted.build(cHeader + model + "WLSEs:\nx = 1\nx = 1.2\ny = 3 [w = 0]\nz = 2\nend\n"))
+        << unweighted.keys();
+    EXPECT_EQ(unweighted.pSolver->solve(), Solution::SolutionError);
+    expectOneMessage(unweighted.log, std::string(msg::ceWLSEErrorSolve) + ": y");
+
+    // The same constraint twice: the column of one of its multipliers is singular (the
+    // sparse solver's pivot order finds the first one's), and the message stands at that
+    // constraint.
+    const std::string twice =
+        cHeader + model + "WLSEs:\nx = 1\ny = 2\nz = 3\nx + y + z = 6.5\nECs:\nx - y = -1\n" + "x - y = -1\nend\n";
+    BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> text;
+    ASSERT_TRUE(text.build(twice)) << text.keys();
+    EXPECT_EQ(text.pSolver->solve(), Solution::SolutionError);
+    expectOneMessage(text.log, msg::ceWLSEErrorSolve, lineOf(twice, "x - y = -1"), 1);
+
+    // The XML twin, at the constraint's element.
+    const std::string xml = std::string("<?xml version=\"1.0\"?>\n<Model type=\"WLS\" domain=\"") +
+                            (complex ? "cmplx" : "real") +
+                            "\">\n<Vars conj=\"false\"><Var name=\"x\" val=\"0\"/><Var name=\"y\" val=\"0\"/>"
+                            "<Var name=\"z\" val=\"0\"/></Vars>\n<MeasEqs><Eq fx=\"x = 1\"/><Eq fx=\"y = 2\"/>"
+                            "<Eq fx=\"z = 3\"/><Eq fx=\"x + y + z = 6.5\"/></MeasEqs>\n<ECs>\n"
+                            "<Eq fx=\"x - y = -1\"/>\n<Eq fx=\"x - y = -1\"/>\n</ECs>\n</Model>\n";
+    XmlSolver<TypeParam, sl::WLSSolver<TypeParam>> fromXml;
+    ASSERT_TRUE(fromXml.fromText(xml)) << fromXml.errors();
+    EXPECT_EQ(fromXml.pSolver->solve(), Solution::SolutionError);
+    expectOneMessage(fromXml.log, msg::ceWLSEErrorSolve, lineOf(xml, "<Eq fx=\"x - y = -1\"/>"), 0);
+}
+
+// Steps a DAE model once by 0.1 from 0: FactorizationError, whose first message names.
+template <typename T> void expectStepNaming(sl::DAESolver<T>& solver, const RecordingLog& log, const char* name)
+{
+    solver.setStepSize(0.1);
+    ASSERT_TRUE(solver.reset(0.0));
+    EXPECT_EQ(solver.step(1), Solution::FactorizationError);
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.front().text, std::string(msg::scDAEFactorizationError) + ": " + name);
+}
+
+TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoads)
+{
+    const bool complex = sl::ValueTraits<TypeParam>::isComplex;
+    const std::string dae = "Model [type = DAE, method = Euler" + domain(complex) + "]:\nVars:\n";
+    // Implicit Euler of x' = 10*x at dT = 0.1: the slope of its row, 1 - dT*10, is 0. The
+    // same for the state the build adds to y / u = 1/(s - 10).
+    BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> state;
+    ASSERT_TRUE(state.build(cHeader + dae + "x = 1\nODEs:\nx' = 10*x\nend\n")) << state.keys();
+    expectStepNaming(*state.pSolver, state.log, "x");
+    BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> tf;
+    ASSERT_TRUE(tf.build(cHeader + dae + "y = 0\nu = 0\nTFs:\ny / u = 1/(s - 10)\nNLEs:\nu = 1\nend\n")) << tf.keys();
+    expectStepNaming(*tf.pSolver, tf.log, "y'x1");
+
+    // z, read only through a limit between equal bounds, beside a state of two stages: the
+    // model text puts the stage variables after z, the XML document right after x.
+    BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> text;
+    ASSERT_TRUE(text.build(cHeader + "Model [type = DAE, method = RK4" + domain(complex) +
+                           "]:\nVars:\nx = 1\nz = 0\nODEs:\nx' = -x\nNLEs:\nlim(z, 1, 1) = 1\nend\n"))
+        << text.keys();
+    const std::string xml = std::string("<?xml version=\"1.0\"?><Model type=\"DAE\" domain=\"") +
+                            (complex ? "cmplx" : "real") +
+                            "\" method=\"RK4\"><Vars conj=\"false\"><Var name=\"x\" val=\"1\"/>"
+                            "<Var name=\"z\" val=\"0\"/></Vars><Params dT=\"0.1\"/><ODEqs><Eq fx=\"x' = -x\"/>"
+                            "</ODEqs><NLEqs><Eq fx=\"lim(z, 1, 1) = 1\"/></NLEqs></Model>";
+    XmlSolver<TypeParam, sl::DAESolver<TypeParam>> fromXml;
+    ASSERT_TRUE(fromXml.fromText(xml)) << fromXml.errors();
+    ASSERT_NE(text.pSolver->getSymbolIndex("z"), fromXml.pSolver->getSymbolIndex("z"));
+    expectStepNaming(*text.pSolver, text.log, "z");
+    expectStepNaming(*fromXml.pSolver, fromXml.log, "z");
+}
+} // namespace
