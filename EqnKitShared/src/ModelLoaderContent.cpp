@@ -278,8 +278,12 @@ private:
         case Token::PlusAssign:
         case Token::MinusAssign:
         case Token::PowerAssign:
-            if (_caseCond && missingArrow().isSet())
-                return failAt(msg::mlCaseWithoutArrow, missingArrow());
+            if (_caseCond)
+            {
+                const TextPlace arrow = missingArrow();
+                if (arrow.isSet())
+                    return failAt(msg::mlCaseWithoutArrow, arrow);
+            }
             break;
         case Token::Word: return storeName();
         default: break;

@@ -337,6 +337,14 @@ std::string allMessages(const LoadedModel& m)
     return out;
 }
 
+// The text does not load, and its messages are these and no others.
+void expectRefused(const std::string& text, const std::string& messages)
+{
+    LoadedModel m;
+    EXPECT_FALSE(m.fromString(text)) << text;
+    EXPECT_EQ(allMessages(m), messages) << text;
+}
+
 const std::string cNoHeader = "Header:\nend\n"; // lines 1-2
 
 // A model text whose sub-model holds the body: the main model's x reads what the sub-model
@@ -379,20 +387,13 @@ TEST(UserMistakes, ACharacterNoTextHoldsIsRefusedWhereItStands)
          "U+FEFF byte-order mark"},
     };
     for (const Case& c : cases)
-    {
-        LoadedModel m;
-        EXPECT_FALSE(m.fromString(c.text)) << c.text;
-        EXPECT_EQ(allMessages(m), named(msg::mlCharacterNotAllowed, c.what) + placeOf(c.text, c.line, c.token))
-            << c.text;
-    }
+        expectRefused(c.text, named(msg::mlCharacterNotAllowed, c.what) + placeOf(c.text, c.line, c.token));
 
     // In the header: the header's own message, then the missing header's.
     const std::string header = "Header:\nmaxIter\xE2\x80\x8B = 5\nend\n" + nl + "Vars:\nx = 1\nNLEs:\nx = 1\nend\n";
-    LoadedModel inHeader;
-    EXPECT_FALSE(inHeader.fromString(header));
-    EXPECT_EQ(allMessages(inHeader), named(msg::mlCharacterNotAllowed, "U+200B zero-width space") +
-                                         placeOf(header, "maxIter\xE2\x80\x8B = 5", "\xE2\x80\x8B") +
-                                         at(msg::mlHeaderIncorrectOrMissing, 1, 1));
+    expectRefused(header, named(msg::mlCharacterNotAllowed, "U+200B zero-width space") +
+                              placeOf(header, "maxIter\xE2\x80\x8B = 5", "\xE2\x80\x8B") +
+                              at(msg::mlHeaderIncorrectOrMissing, 1, 1));
 
     // Names of other scripts, and such characters in strings and comments, load as before.
     LoadedModel kept;
@@ -444,7 +445,6 @@ TEST(UserMistakes, ANumberThatBeginsWithItsPointIsRefusedAtThePoint)
         std::string text;
         std::string line;
         std::string number; // as the message writes it
-        int nth = 1;        // the point's occurrence on its line
     } cases[] = {
         {nl + "Vars:\nx = 1\nNLEs:\nx = .5E0\nend\n", "x = .5E0", "0.5E0"},
         {nl + "Vars:\nx = .5\nNLEs:\nx = 1\nend\n", "x = .5", "0.5"},
@@ -462,20 +462,11 @@ TEST(UserMistakes, ANumberThatBeginsWithItsPointIsRefusedAtThePoint)
         {cNoHeader + "Model [type = DAE]:\nVars:\nx = 1\nODEs:\nx' = -x*.5\nend\n", "x' = -x*.5", "0.5"},
     };
     for (const Case& c : cases)
-    {
-        LoadedModel m;
-        EXPECT_FALSE(m.fromString(c.text)) << c.text;
-        EXPECT_EQ(allMessages(m),
-                  named(msg::mlNumberStartsWithPoint, c.number.c_str()) + placeOf(c.text, c.line, ".", c.nth))
-            << c.text;
-    }
+        expectRefused(c.text, named(msg::mlNumberStartsWithPoint, c.number.c_str()) + placeOf(c.text, c.line, "."));
 
     const std::string header = "Header:\nmaxIter = 5 dTime = .5\nend\n" + nl + "Vars:\nx = 1\nNLEs:\nx = 1\nend\n";
-    LoadedModel inHeader;
-    EXPECT_FALSE(inHeader.fromString(header));
-    EXPECT_EQ(allMessages(inHeader), named(msg::mlNumberStartsWithPoint, "0.5") +
-                                         placeOf(header, "maxIter = 5 dTime = .5", ".") +
-                                         at(msg::mlHeaderIncorrectOrMissing, 1, 1));
+    expectRefused(header, named(msg::mlNumberStartsWithPoint, "0.5") + placeOf(header, "maxIter = 5 dTime = .5", ".") +
+                              at(msg::mlHeaderIncorrectOrMissing, 1, 1));
 }
 
 // A header value written as an expression is not computed: refused at the value, with the
@@ -489,7 +480,6 @@ TEST(UserMistakes, AHeaderValueWrittenAsAnExpressionIsRefusedAtTheValue)
         std::string line; // line 2
         const char* setting;
         std::string value; // where the value begins on the line
-        int nth = 1;
     } cases[] = {
         {"dTime = 1/50", "dTime", "1"},
         {"maxIter = 100 - 3", "maxIter", "100"},
@@ -502,11 +492,8 @@ TEST(UserMistakes, AHeaderValueWrittenAsAnExpressionIsRefusedAtTheValue)
     for (const Case& c : cases)
     {
         const std::string text = "Header:\n" + c.line + "\nend\n" + model;
-        LoadedModel m;
-        EXPECT_FALSE(m.fromString(text)) << c.line;
-        EXPECT_EQ(allMessages(m), named(msg::mlHeaderValueIsExpression, c.setting) +
-                                      placeOf(text, c.line, c.value, c.nth) + at(msg::mlHeaderIncorrectOrMissing, 1, 1))
-            << c.line;
+        expectRefused(text, named(msg::mlHeaderValueIsExpression, c.setting) + placeOf(text, c.line, c.value) +
+                                at(msg::mlHeaderIncorrectOrMissing, 1, 1));
     }
 
     // A comma between settings and brackets around a value are passed over with a warning,
@@ -594,12 +581,7 @@ TEST(UserMistakes, ACaseWithoutItsArrowIsRefusedWhereTheArrowBelongs)
          "case c > 1 u = 1", "u"},
     };
     for (const Case& c : cases)
-    {
-        LoadedModel m;
-        EXPECT_FALSE(m.fromString(c.text)) << c.text;
-        EXPECT_EQ(allMessages(m), std::string(msg::mlCaseWithoutArrow) + placeOf(c.text, c.line, c.token, c.nth))
-            << c.text;
-    }
+        expectRefused(c.text, std::string(msg::mlCaseWithoutArrow) + placeOf(c.text, c.line, c.token, c.nth));
 
     // The arrow ends a sub-model's case condition as it does the main model's; an = in a
     // condition that runs into no operand loads, for the condition's reader to refuse.
