@@ -81,6 +81,24 @@ void ModelLoader::reportUnreadableFile()
         _pLog->showKey(msg::mlCannotOpenFile, ILog::Error);
 }
 
+bool ModelLoader::reportRefusedCharacter(const TokenizerBase<1>& lex, td::UINT4 line, bool limited)
+{
+    if (lex._refusedCharacter == TokenizerBase<1>::cNoCharacter)
+        return false;
+    const std::string what = priv::describeCharacter(lex._refusedCharacter);
+    report(msg::mlCharacterNotAllowed, line, lex.tokenPlace(), ILog::Error, what.c_str(), limited);
+    return true;
+}
+
+bool ModelLoader::reportLeadingPoint(const TokenizerBase<1>& lex, td::UINT4 line, bool limited)
+{
+    const std::string number = lex.leadingPointNumber();
+    if (number.empty())
+        return false;
+    report(msg::mlNumberStartsWithPoint, line, lex.tokenPlace(), ILog::Error, number.c_str(), limited);
+    return true;
+}
+
 namespace
 {
 int findName(const Naming::SymbolMap* pMap, std::string_view name)
@@ -98,17 +116,24 @@ bool ModelLoader::copyParentParams(td::INT4 requested, td::UINT4& copied, td::UI
     const td::UINT4 nMain = _pNaming->getNumberOfParams(ModelLevel::Main);
     initial = static_cast<td::UINT4>(subParams.size());
     copied = 0;
+    // A negative count, or one beyond the main model's parameters, copies them all.
+    td::UINT4 n = nMain;
     if (requested == 0)
+        n = 0;
+    else if (requested > 0 && static_cast<td::UINT4>(requested) < nMain)
+        n = static_cast<td::UINT4>(requested);
+    // No count (-1, 2.5, a word): what it copies, with a word at the value; more than the main
+    // model has: all of them, with a word at the value.
+    const auto warn = [&](const char* key, td::UINT4 count) {
+        const std::string shown = std::to_string(count) + (count == 1 ? " parameter" : " parameters");
+        report(key, _copyParsPlace.line, _copyParsPlace.column, ILog::Warning, shown.c_str(), false);
+    };
+    if (_copyParsNotCount)
+        warn(msg::mlCopyParsNotCount, n);
+    else if (requested > 0 && static_cast<td::UINT4>(requested) > nMain)
+        warn(msg::mlCopyParsBeyondParams, nMain);
+    if (n == 0)
         return true;
-    td::UINT4 n =
-        requested > 0 && static_cast<td::UINT4>(requested) < nMain ? static_cast<td::UINT4>(requested) : nMain;
-    // More than the main model has: all of them are copied, with a word at the value.
-    if (requested > 0 && static_cast<td::UINT4>(requested) > nMain)
-    {
-        const std::string count = std::to_string(nMain) + (nMain == 1 ? " parameter" : " parameters");
-        report(msg::mlCopyParsBeyondParams, _copyParsPlace.line, _copyParsPlace.column, ILog::Warning, count.c_str(),
-               false);
-    }
     // The positions are not built yet: order the main parameters by their index.
     cnt::SafeFullVector<const td::PoolString*> byIndex(nMain);
     for (const auto& [name, pos] : *map(ModelLevel::Main, UserLabel::Param))

@@ -39,6 +39,28 @@ bool fitsInteger(const _TokV& tok)
 
 bool isDerivativeMark(Token t) { return t == Token::Apostrophe || t == Token::DoubleApostrophe; }
 
+// Tokens that begin an operand, and that end one.
+bool isValue(Token t)
+{
+    switch (t)
+    {
+    case Token::Var:
+    case Token::Param:
+    case Token::EmbeddedParam:
+    case Token::SpecialConst:
+    case Token::Integer:
+    case Token::Real:
+    case Token::Imaginary:
+    case Token::True:
+    case Token::False:
+    case Token::DistribName:
+    case Token::StatName: return true;
+    default: return false;
+    }
+}
+bool startsOperand(Token t) { return isValue(t) || t == Token::LParen || t == Token::Function; }
+bool endsOperand(Token t) { return isValue(t) || t == Token::RParen || isDerivativeMark(t); }
+
 // Groups whose lines declare names or set a model: none of them holds a statement.
 bool holdsNoStatements(Group g) { return g <= Group::Stats || g == Group::NA; }
 } // namespace
@@ -178,8 +200,9 @@ private:
             _firstToken = false;
             if (t == Token::Error)
             {
-                _loader.report(msg::mlUnexpectedToken, _lineNo, _lex.tokenPlace(), ILog::Error, nullptr, true,
-                               _lex._text.c_str());
+                if (!_loader.reportRefusedCharacter(_lex, _lineNo))
+                    _loader.report(msg::mlUnexpectedToken, _lineNo, _lex.tokenPlace(), ILog::Error, nullptr, true,
+                                   _lex._text.c_str());
                 return false;
             }
             if (t == Token::EndOfLine || t == Token::Comment)
@@ -196,8 +219,10 @@ private:
                 return fail(msg::mlExprAfterEnd);
             if (t == Token::Semicolon)
             {
-                if (_caseCond)
+                // A sub-model's case condition ends at a semicolon as any statement does.
+                if (_caseCond && _level == 0)
                     return fail(msg::mlSemicolonInCaseCond);
+                _caseCond = false;
                 if (!endStatement(true))
                     return false;
                 continue;
@@ -209,6 +234,8 @@ private:
 
     bool readToken(Token t, bool first)
     {
+        if (t == Token::Dot && _loader.reportLeadingPoint(_lex, _lineNo))
+            return false;
         if (_mainRef > 0)
             return readMainRef(t);
         // An else stands alone on its statement, but for its attributes (else if is no
@@ -243,6 +270,19 @@ private:
             {
                 _caseCond = false;
                 return endStatement(false);
+            }
+            break;
+        case Token::Assign:
+        case Token::MultAssign:
+        case Token::DivAssign:
+        case Token::PlusAssign:
+        case Token::MinusAssign:
+        case Token::PowerAssign:
+            if (_caseCond)
+            {
+                const TextPlace arrow = missingArrow();
+                if (arrow.isSet())
+                    return failAt(msg::mlCaseWithoutArrow, arrow);
             }
             break;
         case Token::Word: return storeName();
@@ -495,11 +535,12 @@ private:
         const bool branch = id == ReservedID::Else || id == ReservedID::Case || id == ReservedID::Default;
         if (branch && !_stmtHasTokens && _blocks.empty())
             return fail(msg::mlBranchWithoutBlock);
-        if (_level == 0 && (id == ReservedID::Case || id == ReservedID::Default))
+        if (id == ReservedID::Case || id == ReservedID::Default)
         {
-            if (_caseCond)
+            if (_caseCond && _level == 0)
                 return fail(msg::mlConsecCase);
             _caseCond = true;
+            _caseWord = _s.exprTokens.size();
         }
         _afterElse = id == ReservedID::Else;
         if (opensBlock(id))
@@ -513,6 +554,25 @@ private:
         _TokV tok;
         convert(Token::Reserved, tok);
         return storeExpr(tok);
+    }
+
+    // An assignment in a case's condition whose equation follows the condition without the
+    // -> between them: where the -> belongs, the first operand that follows an operand (at
+    // the equation's first token after default); unset where the condition runs into no
+    // operand, as an = written for == does (case x = 1), which the condition's reader refuses.
+    TextPlace missingArrow() const
+    {
+        const td::UINT4 end = _s.exprTokens.size();
+        const bool isDefault = _s.exprTokens[_caseWord].code == idx(ReservedID::Default);
+        bool afterOperand = isDefault;
+        for (td::UINT4 i = _caseWord + 1; i < end; ++i)
+        {
+            const _TokV& tok = _s.exprTokens[i];
+            if (afterOperand && startsOperand(tok.kind))
+                return {_lineNo, tok.column};
+            afterOperand = endsOperand(tok.kind);
+        }
+        return {};
     }
 
     // An end stands alone on its line and is stored as a line of its own.
@@ -610,6 +670,7 @@ private:
     bool _lineHasExpr = false;
     bool _groupLine = false;
     bool _caseCond = false;
+    td::UINT4 _caseWord = 0; // the case or default token of the condition being read
     bool _firstToken = true;
     int _mainRef = 0;
     // Per statement.

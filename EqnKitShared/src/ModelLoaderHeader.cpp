@@ -23,6 +23,11 @@ HeaderParam findHeaderParam(const char* name)
 
 bool isLineEnd(Token t) { return t == Token::EndOfLine || t == Token::Comment; }
 
+// An arithmetic operator after a value, and a minus apart from its number where the value
+// should begin (dTime = - 1), make the value an expression. Other tokens there (a comma, a
+// bracket around the value) are warned of and passed over, as they always were.
+bool continuesValue(Token t) { return t >= Token::Plus && t <= Token::Power; }
+
 // Integer header values come from the whole literal, cut toward zero; they must be
 // finite and fit 32 bits (a value beyond is refused, never wrapped around).
 bool toHeaderInteger(const char* text, td::INT4& out)
@@ -105,10 +110,30 @@ private:
         return Outcome::Failed;
     }
 
+    // A token the lexer refused: a character that no text holds is named, any other is the
+    // header's token error.
+    bool refuseToken()
+    {
+        if (!_loader.reportRefusedCharacter(_lex, _lineNo, false))
+            report(msg::mlHeaderTokError);
+        return false;
+    }
+
+    // A value written as an expression (dTime = 1/50), which the header does not compute:
+    // told at the value, with the setting's name. The value begins at the current token
+    // unless one was stored right before it.
+    Outcome refuseExpression(bool afterValue)
+    {
+        const HeaderParam p = afterValue ? _valueParam : _param;
+        const TextPlace at = afterValue ? _places[idx(p)] : TextPlace{_lineNo, _lex.tokenPlace()};
+        _loader.report(msg::mlHeaderValueIsExpression, at.line, at.column, ILog::Error, getHeaderParamName(p), false);
+        return Outcome::Failed;
+    }
+
     bool readHeaderLine(Token t)
     {
         if (t == Token::Error)
-            return report(msg::mlHeaderTokError);
+            return refuseToken();
         if (t != Token::Word || std::strcmp(_lex._text.c_str(), "Header") != 0)
             return report(msg::mlHeaderFirstTokenErr);
         if (_lex.getNextToken() != Token::Colon)
@@ -121,8 +146,11 @@ private:
     Outcome readPairs(Token t)
     {
         _state = 0;
+        _afterValue = false;
         for (;; t = _lex.getNextToken())
         {
+            const bool afterValue = _afterValue;
+            _afterValue = false;
             switch (t)
             {
             case Token::EndOfLine:
@@ -130,7 +158,7 @@ private:
                 if (_state != 0)
                     return fail(msg::mlHeaderParamIncomplete);
                 return Outcome::NextLine;
-            case Token::Error: return fail(msg::mlHeaderTokError);
+            case Token::Error: refuseToken(); return Outcome::Failed;
             case Token::Word:
             {
                 Outcome o = readWord();
@@ -160,7 +188,13 @@ private:
                     return Outcome::Failed;
                 store(td::Variant(td::String(_lex._text.c_str(), _lex._text.length())));
                 break;
-            default: report(msg::mlHeaderUnknownParamType, ILog::Warning); break;
+            default:
+                if (t == Token::Dot && _loader.reportLeadingPoint(_lex, _lineNo, false))
+                    return Outcome::Failed;
+                if ((continuesValue(t) && afterValue) || (t == Token::Minus && _state == 2))
+                    return refuseExpression(afterValue);
+                report(msg::mlHeaderUnknownParamType, ILog::Warning);
+                break;
             }
         }
     }
@@ -259,6 +293,8 @@ private:
                            getHeaderParamName(_param), false);
         _values[idx(_param)] = std::move(value);
         _places[idx(_param)] = {_lineNo, _lex.tokenPlace()};
+        _afterValue = true;
+        _valueParam = _param;
         _state = 0;
         _param = HeaderParam::NA;
     }
@@ -273,6 +309,9 @@ private:
     td::UINT4 _lineNo = 0;
     int _state = 0;
     HeaderParam _param = HeaderParam::NA;
+    // The token before the current one was a value, of this setting.
+    bool _afterValue = false;
+    HeaderParam _valueParam = HeaderParam::NA;
 };
 } // namespace
 

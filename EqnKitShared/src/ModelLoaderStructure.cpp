@@ -54,6 +54,20 @@ td::INT4 integerPart(const char* text)
     return static_cast<td::INT4>(d);
 }
 
+// Whether a copyPars number is a count: a whole number of at least 0.
+bool isCount(const char* text)
+{
+    const double d = mu::toDouble(text);
+    return d >= 0.0 && d == std::trunc(d);
+}
+
+// Values of copyPars that load and copy what they always did although they are no count: a
+// word, a text or a truth copies none.
+bool isNamedValue(Token t)
+{
+    return t == Token::EnumWord || t == Token::String || t == Token::True || t == Token::False;
+}
+
 td::UINT4 countEquals(const td::MutableString& line)
 {
     td::UINT4 n = 0;
@@ -190,6 +204,7 @@ private:
         _loader._isComplex = _loader._isDynamic = false;
         _loader._copyParsCount = 0;
         _loader._copyParsPlace = TextPlace();
+        _loader._copyParsNotCount = false;
     }
 
     Go readLine(const td::MutableString& line)
@@ -212,7 +227,8 @@ private:
             _statementStart = false;
             if (t == Token::Error)
             {
-                _loader.report(msg::mlUnexpectedToken, _lineNo, _lex.tokenPlace());
+                if (!_loader.reportRefusedCharacter(_lex, _lineNo))
+                    _loader.report(msg::mlUnexpectedToken, _lineNo, _lex.tokenPlace());
                 return Go::NextLine;
             }
             if (t == Token::EndOfLine)
@@ -344,12 +360,16 @@ private:
     }
 
     // The number of parameters a sub-model copies: the integer part of a number; any other
-    // value copies none. Given again, the later value counts, as everywhere on the line.
+    // value copies none. Given again, the later value counts, as everywhere on the line. A
+    // number that is no count, a word, a text or a truth is warned of at it when the copies
+    // are made; a value the statement pass refuses (an operator, a point before digits) is not.
     void readCopyPars(Token t)
     {
         const bool number = t == Token::Integer || t == Token::Real;
+        const bool named = isNamedValue(t);
         _loader._copyParsCount = number ? integerPart(_lex._text.c_str()) : 0;
-        _loader._copyParsPlace = number ? TextPlace{_lineNo, _lex.tokenPlace()} : TextPlace();
+        _loader._copyParsPlace = number || named ? TextPlace{_lineNo, _lex.tokenPlace()} : TextPlace();
+        _loader._copyParsNotCount = named || (number && !isCount(_lex._text.c_str()));
     }
 
     // A group name at the start of a line: the model, the sub-model, a declaration group,

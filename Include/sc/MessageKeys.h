@@ -159,6 +159,23 @@ enum class Road : unsigned char
     /* A SubModel after the main model's equation groups (it stands after the main model's */                          \
     /* declarations, before its equation groups): at the SubModel line. */                                             \
     X(mlSubModelAfterEquations,        Loader,       "@ML.SubModelAfterEquations")                                     \
+    /* A sub-model's copyPars that is no whole number of at least 0 (-1, 2.5, a word), which */                        \
+    /* copies as before (all, the integer part, none): a warning at the value, with the number */                      \
+    /* of parameters copied. */                                                                                        \
+    X(mlCopyParsNotCount,              Loader,       "@ML.CopyParsNotCount")                                           \
+    /* A case whose condition runs into its equation (case b > 1 x = 1): at the token where the */                     \
+    /* missing -> belongs. */                                                                                          \
+    X(mlCaseWithoutArrow,              Loader,       "@ML.CaseWithoutArrow")                                           \
+    /* A header value written as an expression (dTime = 1/50): at the value, with the setting's */                     \
+    /* name. */                                                                                                        \
+    X(mlHeaderValueIsExpression,       Loader,       "@ML.HeaderValueIsExpression")                                    \
+    /* A character that cannot stand in a text outside its strings and comments (a control */                          \
+    /* character, a byte-order mark, a zero-width or other invisible character, a space other */                       \
+    /* than the blank): at the character, naming it ("U+FEFF byte-order mark"). */                                     \
+    X(mlCharacterNotAllowed,           Loader,       "@ML.CharacterNotAllowed")                                        \
+    /* A number that begins with its point (.5E0): at the point, with the number as it is to be */                     \
+    /* written (0.5E0). */                                                                                             \
+    X(mlNumberStartsWithPoint,         Loader,       "@ML.NumberStartsWithPoint")                                      \
                                                                                                                        \
     /* Expression counting ("@CE.") */                                                                                 \
     X(ceNoTokensCountExpr,             Counting,     "@CE.NoTokensCountExpr")                                          \
@@ -201,6 +218,8 @@ enum class Road : unsigned char
     /* the weight is 1. */                                                                                             \
     X(scNegativeWeight,                Solving,      "@SC.NegativeWeight")                                             \
     X(scWeightNotASymbol,              Solving,      "@SC.WeightNotASymbol")                                           \
+    /* A weight on an equality constraint, which nothing reads: a warning at the weight. */                            \
+    X(scWeightOnConstraint,            Solving,      "@SC.WeightOnConstraint")                                         \
                                                                                                                        \
     /* Model builder: equations */                                                                                     \
     X(scCannotMakeExpressionTree,      Solving,      "@SC.CannotMakeExpressionTree")                                   \

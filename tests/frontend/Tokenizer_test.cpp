@@ -355,6 +355,84 @@ TEST_F(Lexer, LongStringsAndNumbersAreReadInLinearTime)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// A character no text holds ends the word before it and is the next token, an error that
+// names it; letters of every script stay name characters, and strings and comments hold
+// anything. Columns count characters from 0 here (a message adds 1).
+TEST_F(Lexer, CharactersNoTextHoldsAreErrorsOfTheirOwn)
+{
+    const struct Case
+    {
+        std::string line;
+        char32_t character;
+        int column;
+        const char* what;
+    } refused[] = {
+        {"y\xEF\xBB\xBF = 2", 0xFEFF, 1, "U+FEFF byte-order mark"},
+        {"\xC3\xB1u\xE2\x80\x8B = 1", 0x200B, 2, "U+200B zero-width space"},
+        {"ab\xE2\x80\x8D", 0x200D, 2, "U+200D zero-width joiner"},
+        {"\xE2\x81\xA0x", 0x2060, 0, "U+2060 word joiner"},
+        {"x\xC2\xA0= 1", 0x00A0, 1, "U+00A0 no-break space"},
+        {"x = y\xE2\x80\xAE", 0x202E, 5, "U+202E bidirectional formatting character"},
+        {"x\xC2\x85", 0x0085, 1, "U+0085 control character"},
+        {"x\x01", 0x0001, 1, "U+0001 control character"},
+        {"x\x7F", 0x007F, 1, "U+007F control character"},
+        {"\xCF\x80\xF3\xA0\x80\x81", 0xE0001, 1, "U+E0001 language tag"},
+        {std::string("a\0b", 3), 0x0000, 1, "U+0000 control character"},
+    };
+    for (const Case& c : refused)
+    {
+        const std::vector<Tok> got = lex(c.line);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().code, Token::Error) << c.what;
+        EXPECT_EQ(got.back().column, c.column) << c.what;
+        EXPECT_EQ(_lex._refusedCharacter, c.character) << c.what;
+        EXPECT_EQ(sc::priv::describeCharacter(_lex._refusedCharacter), c.what);
+    }
+    EXPECT_EQ(lex("y\xEF\xBB\xBF")[0].text, "y");
+
+    // Names of other scripts, an overlong form and what strings and comments hold pass; an
+    // error of any other kind names no character.
+    const std::string kept[] = {"\xC3\xB1u \xCE\xB2\xCE\xB5\xCF\x84\xCE\xB1 \xE4\xB8\xAD x\xC0\x80",
+                                "\"a\xE2\x80\x8B\xEF\xBB\xBF\" // \xC2\xA0\xE2\x80\x8D"};
+    for (const std::string& line : kept)
+        EXPECT_EQ(lex(line).back().code, Token::EndOfLine) << line;
+    EXPECT_EQ(lex("x $").back().code, Token::Error);
+    EXPECT_EQ(_lex._refusedCharacter, _lex.cNoCharacter);
+    EXPECT_EQ(sc::priv::describeCharacter(U'\u00F1'), "U+00F1");
+}
+
+// A point that digits follow begins a number the language does not read (.5): the lexer
+// gives the number as it is to be written; a point after a name, a number or a bracket
+// begins none.
+TEST_F(Lexer, APointBeforeDigitsGivesItsNumberWithALeadingZero)
+{
+    const struct Case
+    {
+        std::string line;
+        bool complex;
+        std::string number;
+    } cases[] = {
+        {".5E0", false, "0.5E0"}, {"x = .5", false, "0.5"}, {"x = -.25e-3 + 1", false, "0.25e-3"},
+        {"(.5)", false, "0.5"},   {".5e", false, "0.5"},    {".5i", true, "0.5i"},
+        {".5i", false, "0.5"},    {"x.5", false, ""},       {"1.5.3", false, ""},
+        {"(x).5", false, ""},     {". 5", false, ""},       {".e5", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        _lex._complex = c.complex;
+        _lex.setLine(c.line.c_str(), static_cast<td::UINT4>(c.line.size()));
+        std::string number;
+        for (Token t = _lex.getNextToken(); t != Token::EndOfLine && t != Token::Error; t = _lex.getNextToken())
+        {
+            if (t == Token::Dot)
+                number = _lex.leadingPointNumber();
+            else
+                EXPECT_EQ(_lex.leadingPointNumber(), "") << c.line;
+        }
+        EXPECT_EQ(number, c.number) << c.line;
+    }
+}
+
 TEST_F(Lexer, AttributeNameRemembersItsValueKind)
 {
     std::string line = "[eps = 1, type = NL]";

@@ -1,6 +1,9 @@
 // Texts as people mistype them, read by the front end: integer literals beyond 32 bits,
-// headers that fail, group lines whose word is no group and derivative marks outside ODEs.
-// Lines and columns are counted in each test's own text, from its first line.
+// headers that fail, group lines whose word is no group, derivative marks outside ODEs,
+// characters no text holds, numbers that begin with their point, header values written as
+// expressions, copyPars that is no count and a case without its arrow. Lines and columns are
+// counted in each test's own text, from its first line; a column counts characters from 1,
+// a character of several UTF-8 bytes as one.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -302,5 +305,292 @@ TEST(UserMistakes, ADerivativeMarkOutsideODEsIsRefusedAtTheMark)
         << odes.errors();
     EXPECT_EQ(tokenOf(odes, Group::ODEs, 0, 1).kind, Token::Apostrophe);
     EXPECT_EQ(tokenOf(odes, Group::ODEs, 0, 1, ModelLevel::Sub).kind, Token::Apostrophe);
+}
+// Where token stands on the one line of text that reads line (its n-th occurrence there):
+// the line from the text's first, the column in characters from 1.
+std::string placeOf(const std::string& text, const std::string& line, const std::string& token, int n = 1)
+{
+    const std::string whole = "\n" + text;
+    const std::size_t start = whole.find("\n" + line + "\n");
+    EXPECT_NE(start, std::string::npos) << line;
+    EXPECT_EQ(whole.find("\n" + line + "\n", start + 1), std::string::npos) << "twice: " << line;
+    std::size_t at = std::string::npos;
+    for (int k = 0; k < n; ++k)
+        at = line.find(token, at == std::string::npos ? 0 : at + 1);
+    EXPECT_NE(at, std::string::npos) << token << " in " << line;
+    if (start == std::string::npos || at == std::string::npos)
+        return "?";
+    td::UINT4 lineNo = 1, column = 1;
+    for (std::size_t i = 0; i < start; ++i)
+        lineNo += text[i] == '\n';
+    for (std::size_t i = 0; i < at; ++i)
+        column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    return " @" + std::to_string(lineNo) + ":" + std::to_string(column) + "\n";
+}
+
+// Every message of the load, of every type, as "text @line:col".
+std::string allMessages(const LoadedModel& m)
+{
+    std::string out;
+    for (const auto& msg : m.log.messages)
+        out += msg.text + " @" + std::to_string(msg.line) + ":" + std::to_string(msg.col) + "\n";
+    return out;
+}
+
+// The text does not load, and its messages are these and no others.
+void expectRefused(const std::string& text, const std::string& messages)
+{
+    LoadedModel m;
+    EXPECT_FALSE(m.fromString(text)) << text;
+    EXPECT_EQ(allMessages(m), messages) << text;
+}
+
+const std::string cNoHeader = "Header:\nend\n"; // lines 1-2
+
+// A model text whose sub-model holds the body: the main model's x reads what the sub-model
+// hands on through q.
+std::string withSubModel(const std::string& subBody, const std::string& subLine = "SubModel [type = NL]:")
+{
+    return cNoHeader + "Model [type = NL]:\nVars:\nx = 0\nParams:\nq = 0\n" + subLine + "\n" + subBody +
+           "end\nNLEs:\nx = q\nend\n";
+}
+
+// A character that a paste or an editor leaves unseen in a name is refused where it stands,
+// naming it, instead of making a name no later use matches ("@ML.UnknownLbl" at the use).
+TEST(UserMistakes, ACharacterNoTextHoldsIsRefusedWhereItStands)
+{
+    const std::string nl = cNoHeader + "Model [type = NL]:\n";
+    const struct Case
+    {
+        std::string text;
+        std::string line;  // the line that holds the character
+        std::string token; // the character
+        const char* what;
+    } cases[] = {
+        {nl + "Vars:\ny\xEF\xBB\xBF = 2\nNLEs:\ny = 3\nend\n", "y\xEF\xBB\xBF = 2", "\xEF\xBB\xBF",
+         "U+FEFF byte-order mark"},
+        // Columns count characters: the n with a tilde before the space is one.
+        {nl + "Vars:\n\xC3\xB1u\xE2\x80\x8B = 1\nNLEs:\n\xC3\xB1u = 3\nend\n", "\xC3\xB1u\xE2\x80\x8B = 1",
+         "\xE2\x80\x8B", "U+200B zero-width space"},
+        {nl + "Vars:\nx = 1\nNLEs:\nx = 2\xC2\xA0* x\nend\n", "x = 2\xC2\xA0* x", "\xC2\xA0", "U+00A0 no-break space"},
+        {nl + "Vars:\nx = 1\nParams:\np\xE2\x80\x8D = 2\nNLEs:\nx = 1\nend\n", "p\xE2\x80\x8D = 2", "\xE2\x80\x8D",
+         "U+200D zero-width joiner"},
+        {nl + "Vars:\nx = 1\nNLEs:\nx = 1\x01\nend\n", "x = 1\x01", "\x01", "U+0001 control character"},
+        {cNoHeader + "Model\xE2\x81\xA0 [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         "Model\xE2\x81\xA0 [type = NL]:", "\xE2\x81\xA0", "U+2060 word joiner"},
+        {cNoHeader + "Model [type = WLS]:\nVars:\nx = 1\nWLSEs:\nx = 1 [w\xE2\x80\x8E = 2]\nend\n",
+         "x = 1 [w\xE2\x80\x8E = 2]", "\xE2\x80\x8E", "U+200E left-to-right mark"},
+        {withSubModel("Vars:\nu\xEF\xBB\xBF = 0\nNLEs:\nu = 1\nPostProc:\n@main.q = u\n"), "u\xEF\xBB\xBF = 0",
+         "\xEF\xBB\xBF", "U+FEFF byte-order mark"},
+        // A byte-order mark that starts a later line is no mark of the text's start.
+        {nl + "\xEF\xBB\xBFVars:\nx = 1\nNLEs:\nx = 1\nend\n", "\xEF\xBB\xBFVars:", "\xEF\xBB\xBF",
+         "U+FEFF byte-order mark"},
+    };
+    for (const Case& c : cases)
+        expectRefused(c.text, named(msg::mlCharacterNotAllowed, c.what) + placeOf(c.text, c.line, c.token));
+
+    // In the header: the header's own message, then the missing header's.
+    const std::string header = "Header:\nmaxIter\xE2\x80\x8B = 5\nend\n" + nl + "Vars:\nx = 1\nNLEs:\nx = 1\nend\n";
+    expectRefused(header, named(msg::mlCharacterNotAllowed, "U+200B zero-width space") +
+                              placeOf(header, "maxIter\xE2\x80\x8B = 5", "\xE2\x80\x8B") +
+                              at(msg::mlHeaderIncorrectOrMissing, 1, 1));
+
+    // Names of other scripts, and such characters in strings and comments, load as before.
+    LoadedModel kept;
+    ASSERT_TRUE(kept.fromString(nl + "Vars:\n\xC3\xB1u = 1; \xCE\xB2 = 2 // \xE2\x80\x8B\xC2\xA0\nNLEs:\n"
+                                     "\xC3\xB1u = \xCE\xB2*2\n\xCE\xB2 = 1\nend\n"))
+        << kept.errors();
+    EXPECT_EQ(kept.varPos("\xC3\xB1u"), 0);
+    EXPECT_EQ(kept.varPos("\xCE\xB2"), 1);
+}
+
+// The byte-order mark an editor writes at a file's start is no character of the text: the
+// text loads as without it, from a string and from a file, its first line's columns counted
+// after it.
+TEST(UserMistakes, AByteOrderMarkAtTheTextsStartIsPassedOver)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string path = test::scratchPath("userMistakesMark.txt");
+    const std::string good = "Header:\nmaxIter = 5\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 2\nend\n";
+    const std::string bad = "Heder:\nend\n";
+    for (const std::string& text : {good, bad})
+    {
+        LoadedModel plain;
+        const bool loaded = plain.fromString(text);
+        EXPECT_EQ(loaded, text == good);
+        LoadedModel marked;
+        EXPECT_EQ(marked.fromString(bom + text), loaded);
+        EXPECT_EQ(allMessages(marked), allMessages(plain));
+        std::ofstream(path, std::ios::binary) << bom + text;
+        LoadedModel fromFile;
+        EXPECT_EQ(fromFile.fromFile(path), loaded);
+        EXPECT_EQ(allMessages(fromFile), allMessages(plain));
+        if (loaded)
+        {
+            EXPECT_EQ(marked.varPos("x"), 0);
+            EXPECT_EQ(fromFile.varPos("x"), 0);
+        }
+    }
+    std::remove(path.c_str());
+}
+
+// A number that begins with its point (.5E0, as some data files write them) is refused at the
+// point with the number as it is to be written, alone: no follow-up of the expression's reader
+// and, in the header, no value read from the digits after it (dTime = .5 was 5).
+TEST(UserMistakes, ANumberThatBeginsWithItsPointIsRefusedAtThePoint)
+{
+    const std::string nl = cNoHeader + "Model [type = NL]:\n";
+    const struct Case
+    {
+        std::string text;
+        std::string line;
+        std::string number; // as the message writes it
+    } cases[] = {
+        {nl + "Vars:\nx = 1\nNLEs:\nx = .5E0\nend\n", "x = .5E0", "0.5E0"},
+        {nl + "Vars:\nx = .5\nNLEs:\nx = 1\nend\n", "x = .5", "0.5"},
+        {nl + "Vars:\nx = 1\nParams:\np = 2*.25e-3\nNLEs:\nx = p\nend\n", "p = 2*.25e-3", "0.25e-3"},
+        {nl + "Vars:\nx = 1\nNLEs:\nx = -.5 + 1.5\nend\n", "x = -.5 + 1.5", "0.5"},
+        {cNoHeader + "Model [type = NL, eps = .5e-6]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         "Model [type = NL, eps = .5e-6]:", "0.5e-6"},
+        {cNoHeader + "Model [type = WLS]:\nVars:\nx = 1\nWLSEs:\nx = 1 [w = .5]\nend\n", "x = 1 [w = .5]", "0.5"},
+        {cNoHeader + "Model [type = NL, domain = cmplx]:\nVars:\nz = 1\nNLEs:\nz = 1 + .5i\nend\n", "z = 1 + .5i",
+         "0.5i"},
+        {withSubModel("Vars:\nu = 0\nNLEs:\nu = .5\nPostProc:\n@main.q = u\n"), "u = .5", "0.5"},
+        // copyPars says nothing of a value that is refused.
+        {withSubModel("Vars:\nu = 0\nNLEs:\nu = 1\n", "SubModel [type = NL, copyPars = .5]:"),
+         "SubModel [type = NL, copyPars = .5]:", "0.5"},
+        {cNoHeader + "Model [type = DAE]:\nVars:\nx = 1\nODEs:\nx' = -x*.5\nend\n", "x' = -x*.5", "0.5"},
+    };
+    for (const Case& c : cases)
+        expectRefused(c.text, named(msg::mlNumberStartsWithPoint, c.number.c_str()) + placeOf(c.text, c.line, "."));
+
+    const std::string header = "Header:\nmaxIter = 5 dTime = .5\nend\n" + nl + "Vars:\nx = 1\nNLEs:\nx = 1\nend\n";
+    expectRefused(header, named(msg::mlNumberStartsWithPoint, "0.5") + placeOf(header, "maxIter = 5 dTime = .5", ".") +
+                              at(msg::mlHeaderIncorrectOrMissing, 1, 1));
+}
+
+// A header value written as an expression is not computed: refused at the value, with the
+// header's own message after it and nothing between (no warning at its operator, no refusal
+// of the number after it).
+TEST(UserMistakes, AHeaderValueWrittenAsAnExpressionIsRefusedAtTheValue)
+{
+    const std::string model = "Model [type = DAE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n";
+    const struct Case
+    {
+        std::string line; // line 2
+        const char* setting;
+        std::string value; // where the value begins on the line
+    } cases[] = {
+        {"dTime = 1/50", "dTime", "1"},
+        {"maxIter = 100 - 3", "maxIter", "100"},
+        {"dTime = 0.1 maxIter = 5*2", "maxIter", "5"},
+        {"endTime = 2^3", "endTime", "2"},
+        {"dTime = 2e-3 \\ 4", "dTime", "2e-3"},
+        // A minus apart from its number made the value positive.
+        {"dTime = - 1", "dTime", "-"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = "Header:\n" + c.line + "\nend\n" + model;
+        expectRefused(text, named(msg::mlHeaderValueIsExpression, c.setting) + placeOf(text, c.line, c.value) +
+                                at(msg::mlHeaderIncorrectOrMissing, 1, 1));
+    }
+
+    // A comma between settings and brackets around a value are passed over with a warning,
+    // as they always were, the values read whole.
+    const std::string settings = "maxIter = 100, maxReps = 3 dTime = (0.02)";
+    const std::string keptText = "Header:\n" + settings + "\nend\n" + model;
+    LoadedModel kept;
+    ASSERT_TRUE(kept.fromString(keptText)) << kept.errors();
+    const std::string warning = msg::mlHeaderUnknownParamType;
+    EXPECT_EQ(allMessages(kept), warning + placeOf(keptText, settings, ",") + warning +
+                                     placeOf(keptText, settings, "(") + warning + placeOf(keptText, settings, ")"));
+    int maxReps = 0;
+    double dTime = 0;
+    EXPECT_EQ(kept.model->getHeaderParamValue(sc::HeaderParam::MaxReps, maxReps), 1);
+    EXPECT_EQ(kept.model->getHeaderParamValue(sc::HeaderParam::DTime, dTime), 1);
+    EXPECT_EQ(maxReps, 3);
+    EXPECT_EQ(dTime, 0.02);
+}
+
+// copyPars that is no whole number of at least 0 copies what it always did (all for a negative
+// number, the integer part of a fraction, none for a word, a text or a truth), with a warning
+// at the value that says how many were copied; a count copies without a word.
+TEST(UserMistakes, CopyParsThatIsNoCountIsWarnedOfAtItsValue)
+{
+    const struct Case
+    {
+        const char* value;
+        td::UINT4 copied;
+        const char* warning; // empty: none
+    } cases[] = {
+        {"-1", 3, "3 parameters"},
+        {"-2.5", 3, "3 parameters"},
+        {"2.5", 2, "2 parameters"},
+        {"1.9", 1, "1 parameter"},
+        {"0.5", 0, "0 parameters"},
+        {"abc", 0, "0 parameters"},
+        {"\"2\"", 0, "0 parameters"},
+        {"true", 0, "0 parameters"},
+        {"0", 0, ""},
+        {"2", 2, ""},
+        {"2.0", 2, ""},
+        {"1e0", 1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string line = std::string("SubModel [type = NL, copyPars = ") + c.value + "]:";
+        const std::string text = cNoHeader + "Model [type = NL]:\nVars:\nx = 0\nParams:\na = 1; b = 2; q = 0\n" + line +
+                                 "\nVars:\nu = 0\nNLEs:\nu = 1\nend\nNLEs:\nx = q\nend\n";
+        LoadedModel m;
+        ASSERT_TRUE(m.fromString(text)) << m.errors();
+        EXPECT_EQ(m.model->getCopyParamsFromParentToSubModelCopied(), c.copied) << c.value;
+        const std::string expected =
+            *c.warning ? named(msg::mlCopyParsNotCount, c.warning) + placeOf(text, line, c.value) : "";
+        EXPECT_EQ(allMessages(m), expected) << c.value;
+    }
+
+    // Beyond the parameters it is told as before; a fraction beyond them once, as no count.
+    const std::string beyond = withSubModel("Vars:\nu = 0\nNLEs:\nu = 1\n", "SubModel [copyPars = 3.5]:");
+    LoadedModel m;
+    ASSERT_TRUE(m.fromString(beyond)) << m.errors();
+    EXPECT_EQ(allMessages(m),
+              named(msg::mlCopyParsNotCount, "1 parameter") + placeOf(beyond, "SubModel [copyPars = 3.5]:", "3.5"));
+}
+
+// A case whose equation follows its condition on the line without the arrow between them is
+// refused where the arrow belongs, in the main model and in a sub-model, in equations and in
+// statements; an = written for == (case x = 1) is left to the condition's reader.
+TEST(UserMistakes, ACaseWithoutItsArrowIsRefusedWhereTheArrowBelongs)
+{
+    const std::string nl = cNoHeader + "Model [type = NL]:\nVars:\nx = 0\nParams:\nb = 2; q = 0\nNLEs:\n";
+    const struct Case
+    {
+        std::string text;
+        std::string line;
+        std::string token; // the first token after the missing arrow
+        int nth = 1;
+    } cases[] = {
+        {nl + "switch\ncase b > 1 x = 1\ndefault -> x = 2\nend\nend\n", "case b > 1 x = 1", "x"},
+        {nl + "switch\ncase (b + 1)*2 > 1 (x) = 1\ndefault -> x = 2\nend\nend\n", "case (b + 1)*2 > 1 (x) = 1", "(x)"},
+        {nl + "switch\ncase b > 1 -> x = 1\ndefault x = 2\nend\nend\n", "default x = 2", "x"},
+        {nl + "x = 1\nPostProc:\nswitch\ncase b > 1 q += 1\ndefault -> q = 2\nend\nend\n", "case b > 1 q += 1", "q"},
+        {nl + "switch\ncase sin(b) > 0 sin(x) = 0\ndefault -> x = 2\nend\nend\n", "case sin(b) > 0 sin(x) = 0", "sin",
+         2},
+        {withSubModel("Vars:\nu = 0\nParams:\nc = 2\nNLEs:\nswitch\ncase c > 1 u = 1\ndefault -> u = 2\nend\n"),
+         "case c > 1 u = 1", "u"},
+    };
+    for (const Case& c : cases)
+        expectRefused(c.text, std::string(msg::mlCaseWithoutArrow) + placeOf(c.text, c.line, c.token, c.nth));
+
+    // The arrow ends a sub-model's case condition as it does the main model's; an = in a
+    // condition that runs into no operand loads, for the condition's reader to refuse.
+    for (const std::string& text :
+         {withSubModel("Vars:\nu = 0\nParams:\nc = 2\nNLEs:\nswitch\ncase c > 1 -> u = 1\ndefault -> u = 2\nend\n"),
+          nl + "switch\ncase x = 1\nx = 2\ndefault -> x = 2\nend\nend\n"})
+    {
+        LoadedModel m;
+        EXPECT_TRUE(m.fromString(text)) << allMessages(m);
+    }
 }
 } // namespace

@@ -4,6 +4,7 @@
 // lines of the text too.
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,72 @@ const std::vector<Case>& libraryCases()
     return cases;
 }
 
+// Texts once taken without a word, and messages that name the mistake: the first message at
+// its place, and how many the load gives in all (the header's own one after a header's).
+struct HelpCase
+{
+    Case c;
+    std::size_t nMessages;
+};
+
+const std::vector<HelpCase>& helpCases()
+{
+    const std::string subWls = "Vars:\nx = 1\nParams:\nq = 0\nSubModel [type = WLS]:\nVars:\na = 0; b = 0\nWLSEs:\n"
+                               "a = 1\nb = 2\nECs:\nb - a = 1 [w = 5]\nPostProc:\n@main.q = b\nend\nNLEs:\nx = q\n";
+    const std::string header = "Header:\ndTime = 1/50\nend\n";
+    static const std::vector<HelpCase> cases = {
+        {{"copyPars -1", Kind::NLE,
+          nl("Vars:\nx = 1\nParams:\np = 2\nSubModel [type = NL, copyPars = -1]:\nVars:\nu = 0\nNLEs:\nu = p\n"
+             "end\nNLEs:\nx = 1\n"),
+          std::string(msg::mlCopyParsNotCount) + " (1 parameter)", "SubModel [type = NL, copyPars = -1]:", "-1",
+          sc::ILog::Warning},
+         1},
+        {{"a weight on a constraint", Kind::WLS,
+          wls("Vars:\na = 0; b = 0\nWLSEs:\na = 1\nb = 2\nECs:\nb - a = 1 [w = 5]\n"), msg::scWeightOnConstraint,
+          "b - a = 1 [w = 5]", "5", sc::ILog::Warning},
+         1},
+        {{"a weight on a sub-model's constraint", Kind::NLE, nl(subWls), msg::scWeightOnConstraint, "b - a = 1 [w = 5]",
+          "5", sc::ILog::Warning},
+         1},
+        {{"a case without its arrow", Kind::NLE,
+          nl("Vars:\nx = 1\nParams:\nb = 2\nNLEs:\nswitch\ncase b > 1 x = 1\ndefault -> x = 2\nend\n"),
+          msg::mlCaseWithoutArrow, "case b > 1 x = 1", "x"},
+         1},
+        {{"a DAE model's case without its arrow", Kind::DAE,
+          dae("Vars:\nx = 1; u = 0\nODEs:\nx' = -x + u\nNLEs:\nswitch\ncase x > 1 u = 1\ndefault -> u = 0\nend\n"),
+          msg::mlCaseWithoutArrow, "case x > 1 u = 1", "u"},
+         1},
+        {{"a header value as an expression", Kind::NLE,
+          header + "Model [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+          std::string(msg::mlHeaderValueIsExpression) + " (dTime)", "dTime = 1/50", "1"},
+         2},
+        {{"an ODE model's header value as an expression", Kind::ODE,
+          header + "Model [type = ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+          std::string(msg::mlHeaderValueIsExpression) + " (dTime)", "dTime = 1/50", "1"},
+         2},
+        {{"a byte-order mark after a name", Kind::NLE, nl("Vars:\ny\xEF\xBB\xBF = 2\nNLEs:\ny = 3\n"),
+          std::string(msg::mlCharacterNotAllowed) + " (U+FEFF byte-order mark)", "y\xEF\xBB\xBF = 2", "\xEF\xBB\xBF"},
+         1},
+        {{"a zero-width space in a DAE model's equation", Kind::DAE,
+          dae("Vars:\nx = 1; u = 0\nODEs:\nx' = -x + u\xE2\x80\x8B\nNLEs:\nu = 1\n"),
+          std::string(msg::mlCharacterNotAllowed) + " (U+200B zero-width space)", "x' = -x + u\xE2\x80\x8B",
+          "\xE2\x80\x8B"},
+         1},
+        {{"a number that begins with its point", Kind::WLS, wls("Vars:\nx = 1\nWLSEs:\nx = .5E0\nx = 0.75\n"),
+          std::string(msg::mlNumberStartsWithPoint) + " (0.5E0)", "x = .5E0", "."},
+         1},
+        {{"a transfer function's coefficient that begins with its point", Kind::DAE,
+          dae("Vars:\ny = 0; u = 0\nTFs:\ny / u = 1/(.5*s + 1)\nNLEs:\nu = 1\n"),
+          std::string(msg::mlNumberStartsWithPoint) + " (0.5)", "y / u = 1/(.5*s + 1)", "."},
+         1},
+        {{"an ODE model's step that begins with its point", Kind::ODE,
+          "Header:\ndTime = .01\nend\nModel [type = ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+          std::string(msg::mlNumberStartsWithPoint) + " (0.01)", "dTime = .01", "."},
+         2},
+    };
+    return cases;
+}
+
 template <typename T> class MessagePlaceItems : public testing::Test
 {
 };
@@ -371,6 +438,20 @@ TYPED_TEST(MessagePlaceItems, BlocksGroupsAndDeclarationsStandWhereTheyBreak)
 TYPED_TEST(MessagePlaceItems, TokensOfAStatementStandAtTheToken) { expectAll<TypeParam>(tokenCases()); }
 
 TYPED_TEST(MessagePlaceItems, TheLibrarysWarningsAndRefusalsStandAtTheirPlace) { expectAll<TypeParam>(libraryCases()); }
+
+// Each alone: the model library and the builder add nothing after the loader's message.
+TYPED_TEST(MessagePlaceItems, TextsOnceTakenWithoutAWordAreToldOnceWhereTheyStand)
+{
+    for (const HelpCase& h : helpCases())
+    {
+        if (!std::is_same_v<TypeParam, double> && (h.c.kind == Kind::ODE || h.c.kind == Kind::DAE))
+            continue;
+        expectFirstMessage<TypeParam>(h.c);
+        RecordingLog log;
+        load<TypeParam>(h.c.kind, h.c.text, log);
+        EXPECT_EQ(log.messages.size(), h.nMessages) << h.c.what;
+    }
+}
 
 // The messages that follow a refusal stand at the lines of what refused: the statement's
 // kind at the statement, the section's group, the model, and the model library's at the model
@@ -539,6 +620,7 @@ template <typename T> struct Solved
     bool loaded = false;
     sc::Solution status = sc::Solution::SolutionError;
     std::vector<T> values;
+    std::vector<T> params;
     std::size_t warnings = 0;
 };
 
@@ -561,6 +643,9 @@ template <typename T> Solved<T> solveOnce(Kind kind, const std::string& text)
         pModel->getVariableValues(values);
         for (td::UINT4 i = 0; i < values.size(); ++i)
             out.values.push_back(values[i]);
+        pModel->getAllParameterValues(values);
+        for (td::UINT4 i = 0; i < values.size(); ++i)
+            out.params.push_back(values[i]);
     }
     pModel->release();
     return out;
@@ -586,7 +671,8 @@ TYPED_TEST(MessagePlaceItems, WarnedSettingsKeepTheirMeaning)
     EXPECT_EQ(manyLast.values, once.values);
 
     // copyPars of every count copies what the sub-model reads: u = 3*p, handed to the main
-    // model through q; as many as the main model has, or fewer, without a word.
+    // model through q; as many as the main model has, or fewer, without a word; -1 copies
+    // them all, with a word as no count.
     auto withCopies = [](const std::string& n) {
         return cHeader +
                "Model [type = NL]:\nVars:\nx = 0\nParams:\np = 1.5; q = 0\nSubModel [type = NL, copyPars = " + n +
@@ -596,7 +682,7 @@ TYPED_TEST(MessagePlaceItems, WarnedSettingsKeepTheirMeaning)
     {
         const Solved<T> solved = solveOnce<T>(Kind::NLE, withCopies(n));
         ASSERT_TRUE(solved.loaded) << n;
-        EXPECT_EQ(solved.warnings, std::string(n) == "3" || std::string(n) == "40" ? 1u : 0u) << n;
+        EXPECT_EQ(solved.warnings, std::string(n) == "1" || std::string(n) == "2" ? 0u : 1u) << n;
         EXPECT_EQ(solved.status, sc::Solution::OK) << n;
         ASSERT_EQ(solved.values.size(), 1u);
         EXPECT_EQ(solved.values[0], T(4.5)) << n;
@@ -612,5 +698,77 @@ TYPED_TEST(MessagePlaceItems, WarnedSettingsKeepTheirMeaning)
     ASSERT_EQ(fixed.values.size(), 2u);
     EXPECT_NEAR(std::abs(fixed.values[0] - T(1.25)), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(fixed.values[1] - T(0.75)), 0.0, 1e-12);
+}
+
+// Whether two solves ended alike: status, and every variable and parameter to the last bit.
+template <typename T> bool sameSolve(const Solved<T>& a, const Solved<T>& b)
+{
+    const auto sameBits = [](const std::vector<T>& x, const std::vector<T>& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(T)) == 0);
+    };
+    return a.loaded && b.loaded && a.status == b.status && sameBits(a.values, b.values) && sameBits(a.params, b.params);
+}
+
+// What is now warned of solves as the text without it did, bit for bit, its iterations
+// included (totIter# read into a parameter): a weight on a constraint as no weight, copyPars
+// that is no count as the count it copies; a sub-model's case arrow as its equation on the
+// next line.
+TYPED_TEST(MessagePlaceItems, WhatIsWarnedOfSolvesAsTheTextWithoutIt)
+{
+    using T = TypeParam;
+    const std::string fit = "Vars:\na = 0; b = 0\nParams:\nk = 0; w2 = 3\nWLSEs:\na*a = 1.1\nb = 2.2\n"
+                            "a + b = 3.05 [w = 2]\nECs:\nb - a = 1";
+    const std::string fitEnd = "\nPostProc:\nk = totIter#\n";
+    const Solved<T> plain = solveOnce<T>(Kind::WLS, wls(fit + fitEnd));
+    ASSERT_EQ(plain.status, sc::Solution::OK);
+    EXPECT_EQ(plain.warnings, 0u);
+    for (const char* weight : {" [w = 5]", " [w = -2]", " [w = w2]", " [w = nobody]"})
+    {
+        const Solved<T> weighted = solveOnce<T>(Kind::WLS, wls(fit + weight + fitEnd));
+        EXPECT_TRUE(sameSolve(weighted, plain)) << weight;
+        EXPECT_EQ(weighted.warnings, 1u) << weight;
+    }
+    // The same fit as a sub-model, handing b on to the main model.
+    auto subFit = [&](const std::string& weight) {
+        return nl("Vars:\nx = 0\nParams:\nq = 0\nSubModel [type = WLS]:\n" + fit + weight +
+                  "\nPostProc:\n@main.q = b\nend\nNLEs:\nx = q\n");
+    };
+    const Solved<T> subPlain = solveOnce<T>(Kind::NLE, subFit(""));
+    ASSERT_EQ(subPlain.status, sc::Solution::OK);
+    EXPECT_TRUE(sameSolve(solveOnce<T>(Kind::NLE, subFit(" [w = 5]")), subPlain));
+
+    // copyPars: u = 3*p + r from the copies, or from the main model where none are copied.
+    auto copies = [](const std::string& n, const std::string& p) {
+        return cHeader +
+               "Model [type = NL]:\nVars:\nx = 0\nParams:\np = 1.5; r = 0.25; q = 0\n"
+               "SubModel [type = NL, copyPars = " +
+               n + "]:\nVars:\nu = 0\nNLEs:\nu = 3*" + p +
+               " + @main.r\nPostProc:\n@main.q = u\nend\nNLEs:\nx = q\nend\n";
+    };
+    const struct
+    {
+        const char* value;
+        const char* count; // the count that copies as much
+        const char* p;     // how the sub-model reads p
+    } counts[] = {{"-1", "3", "p"},        {"-2.5", "3", "p"},        {"2.5", "2", "p"},      {"1.9", "1", "p"},
+                  {"abc", "0", "@main.p"}, {"\"2\"", "0", "@main.p"}, {"0.5", "0", "@main.p"}};
+    for (const auto& c : counts)
+    {
+        const Solved<T> warned = solveOnce<T>(Kind::NLE, copies(c.value, c.p));
+        EXPECT_TRUE(sameSolve(warned, solveOnce<T>(Kind::NLE, copies(c.count, c.p)))) << c.value;
+        EXPECT_EQ(warned.warnings, 1u) << c.value;
+    }
+
+    // A sub-model's switch: the arrow, the equation on the next line, and a semicolon.
+    auto sub = [](const std::string& cases) {
+        return nl("Vars:\nx = 0\nParams:\nq = 0\nSubModel [type = NL]:\nVars:\nu = 1\nParams:\nc = 2\nNLEs:\n"
+                  "switch\n" +
+                  cases + "end\nPostProc:\n@main.q = u\nend\nNLEs:\nx = q\n");
+    };
+    const Solved<T> nextLine = solveOnce<T>(Kind::NLE, sub("case c > 1\nu*u = 2\ndefault\nu = 3\n"));
+    ASSERT_EQ(nextLine.status, sc::Solution::OK);
+    EXPECT_EQ(nextLine.warnings, 0u);
+    for (const char* cases : {"case c > 1 -> u*u = 2\ndefault -> u = 3\n", "case c > 1; u*u = 2\ndefault; u = 3\n"})
+        EXPECT_TRUE(sameSolve(solveOnce<T>(Kind::NLE, sub(cases)), nextLine)) << cases;
 }
 } // namespace

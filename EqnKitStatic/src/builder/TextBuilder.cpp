@@ -97,6 +97,7 @@ template <typename T> bool TextBuilder<T>::initWLS(const sc::Naming& naming, con
 
     // The constraints' section, as on the XML road: a `lim` in them gets its derivative.
     data.currentSection = static_cast<td::BYTE>(ErrorSection::ECs);
+    warnConstraintWeights(model, level);
     td::UINT4 row = 0;
     nonZeros = 0;
     if (!equations.buildEquations(model, Group::ECs, level, nEC, row, nonZeros, cConstraint, msg::csWLSECError))
@@ -131,6 +132,17 @@ template <typename T> double TextBuilder<T>::measurementWeight(const Iterator& i
     if (warning)
         _s.lineWarning(warning, attribPlace(it, sc::AttribID::W));
     return w;
+}
+
+template <typename T>
+void TextBuilder<T>::warnConstraintWeights(const sc::TokenizedModel& model, sc::ModelLevel level) const
+{
+    Iterator it = model.getGroup(Group::ECs, level);
+    for (++it; !it.atEnd(); ++it)
+    {
+        if (it.attrib(sc::AttribID::W))
+            _s.lineWarning(msg::scWeightOnConstraint, attribPlace(it, sc::AttribID::W));
+    }
 }
 
 template <typename T> td::INT4 TextBuilder<T>::weightSymbol(const Iterator& it, const sc::_TokV& w) const

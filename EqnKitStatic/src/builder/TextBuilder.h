@@ -46,6 +46,8 @@ private:
     double measurementWeight(const Iterator& it) const;
     // The symbol a w attribute that is no number names; -1 for none.
     td::INT4 weightSymbol(const Iterator& it, const sc::_TokV& w) const;
+    // A weight on an equality constraint, which nothing reads: a warning at each.
+    void warnConstraintWeights(const sc::TokenizedModel& model, sc::ModelLevel level) const;
 
     BuildState<T>& _s;
     UsedVariables<T> _used;

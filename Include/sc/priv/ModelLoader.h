@@ -113,6 +113,12 @@ public:
     void report(const char* key, const TextPlace& at) { report(key, at.line, at.column, ILog::Error, nullptr, false); }
     // A file that cannot be read has no text to place the message in.
     void reportUnreadableFile();
+    // Where the lexer's token refuses what a text may not hold, tells it at the token and
+    // answers true: a character no text holds (named, "U+FEFF byte-order mark"), or a point
+    // that begins a number (with the number as it is to be written, "0.5E0"). False for any
+    // other token, which the pass reads on.
+    bool reportRefusedCharacter(const TokenizerBase<1>& lex, td::UINT4 line, bool limited = true);
+    bool reportLeadingPoint(const TokenizerBase<1>& lex, td::UINT4 line, bool limited = true);
     // The first line of the body with a token, or the last line read when it has none.
     TextPlace bodyStart() const { return _bodyStart; }
 
@@ -168,6 +174,8 @@ private:
     td::INT4 _copyParsCount = 0;
     // Where the value of copyPars stands.
     TextPlace _copyParsPlace;
+    // The value of copyPars is no whole number of at least 0: a warning at it.
+    bool _copyParsNotCount = false;
     bool _isComplex = false;
     bool _isDynamic = false;
 };

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <mu/GraphicNames.h>
 #include <sc/SCLib.h>
 #include <sc/Token.h>
+#include <sc/priv/TextCharacters.h>
 #include <td/StrKey.h>
 #include <td/String.h>
 #include <td/StringUtils.h>
@@ -18,6 +20,7 @@ template <int N> class TokenizerBase
 {
 public:
     static constexpr td::UINT2 cNoValue = 0xFFFF;
+    static constexpr char32_t cNoCharacter = 0xFFFFFFFF;
 
     // Byte length of the UTF-8 sequence the byte leads; -1 for continuation bytes and 0xF8-0xFF.
     static int getSequenceLength(td::BYTE lead) { return td::getUTF8SequenceLength(lead); }
@@ -31,6 +34,7 @@ public:
         _column = _pos = _tokenColumn = _tokenLength = 0;
         _quoted = false;
         _value = _lastValue = cNoValue;
+        _refusedCharacter = cNoCharacter;
         _attribState = 0;
         _lastToken = Token::Error;
         _valueKind = Token::Error;
@@ -65,6 +69,7 @@ public:
         _quoted = false;
         _lastValue = _value;
         _value = cNoValue;
+        _refusedCharacter = cNoCharacter;
         if (_lastToken == Token::Comment)
             return _lastToken = Token::EndOfLine;
         if (_lastToken == Token::String)
@@ -86,6 +91,7 @@ public:
             if (_pos < _lineLength)
             {
                 _tokenColumn = _column;
+                _refusedCharacter = 0;
                 return fail();
             }
             return Token::EndOfLine;
@@ -106,6 +112,33 @@ public:
     // Column (from 1) of the current token's first character, where a message about it
     // stands: for a string its opening quote, which _tokenColumn steps over.
     td::UINT4 tokenPlace() const { return _quoted ? _tokenColumn : _tokenColumn + 1; }
+
+    // After a point that a digit follows: the number it begins, as it is to be written with a
+    // digit before the point ("0.5E0" for .5E0). Empty for any other token, and for a point
+    // right after a name, a number or a closing bracket, which it does not begin.
+    std::string leadingPointNumber() const
+    {
+        if (_lastToken != Token::Dot || !isDigit(byteAt(_pos)) || _pos == 0)
+            return {};
+        if (_pos >= 2)
+        {
+            const td::BYTE before = byteAt(_pos - 2);
+            if (isWordByte(before) || before >= 0x80 || before == ')')
+                return {};
+        }
+        td::UINT4 end = digitsFrom(_pos);
+        if (byteAt(end) == 'e' || byteAt(end) == 'E')
+        {
+            td::UINT4 exponent = end + 1;
+            if (byteAt(exponent) == '+' || byteAt(exponent) == '-')
+                ++exponent;
+            if (isDigit(byteAt(exponent)))
+                end = digitsFrom(exponent);
+        }
+        if (_complex && byteAt(end) == 'i')
+            ++end;
+        return "0." + std::string(_line + _pos, end - _pos);
+    }
 
     // Whether the rest of the line behind the last token is a colon alone (blanks and a
     // comment may stand around it), as behind the name of a group on its own line.
@@ -146,12 +179,23 @@ public:
     // The current token is a string (or one its line ends in): it starts at the quote
     // before _tokenColumn.
     bool _quoted = false;
+    // The character an error token stands at when a text cannot hold it (a control, an
+    // invisible character, a space other than the blank: priv::refusedCharacterKind);
+    // cNoCharacter for every other token.
+    char32_t _refusedCharacter = cNoCharacter;
 
 private:
     static bool isLetter(td::BYTE c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     static bool isDigit(td::BYTE c) { return c >= '0' && c <= '9'; }
 
     td::BYTE byteAt(td::UINT4 pos) const { return _line && pos <= _lineLength ? static_cast<td::BYTE>(_line[pos]) : 0; }
+
+    td::UINT4 digitsFrom(td::UINT4 pos) const
+    {
+        while (isDigit(byteAt(pos)))
+            ++pos;
+        return pos;
+    }
 
     td::UINT4 skipBlanks(td::UINT4 pos) const
     {
@@ -205,6 +249,17 @@ private:
             if (n == 0)
             {
                 cutOut(start, chars);
+                return Token::Error;
+            }
+            // A character no text may hold ends the word before it and is refused alone.
+            const char32_t character = priv::decodeUTF8(_line + _pos, n);
+            if (priv::refusedCharacterKind(character))
+            {
+                if (chars > 0)
+                    break;
+                _pos += n;
+                cutOut(start, 1);
+                _refusedCharacter = character;
                 return Token::Error;
             }
             underscoresOnly = false;
@@ -390,8 +445,7 @@ private:
     void takeDigits()
     {
         const td::UINT4 start = _pos;
-        while (isDigit(byteAt(_pos)))
-            ++_pos;
+        _pos = digitsFrom(_pos);
         cutOut(start, _pos - start);
     }
 
@@ -564,7 +618,10 @@ private:
                 return Token::Error;
             _attribState = 0;
             return Token::RBracket;
-        default: return Token::Error;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                _refusedCharacter = c;
+            return Token::Error;
         }
     }
 };
