@@ -314,27 +314,47 @@ TYPED_TEST(LimitFunctions, ALimitOfAStateStepsByItsMethodOnBothRoads)
 TYPED_TEST(LimitFunctions, ASolveWhoseLastStepMovesALimitAcrossABoundEndsConverged)
 {
     using T = TypeParam;
-    // The one step to x = -1 (or 6) solves the equation and moves the limit of PostProc out
-    // of its range: the iterations go on once with the Jacobian of the new region, and the
-    // converged solve says OK and runs PostProc (q is x clamped to [0, 5]).
+    // The one step to x = -1 (or 6) solves the equation and moves the limit out of its
+    // range. Where the equations read it (in the condition of an if, or through another
+    // limit), or IterPostP after them, the iterations go on once with the Jacobian of the
+    // new region; where only PostProc reads it, nothing in the iterations changed with it
+    // and they end at once. Either way the converged solve says OK and runs PostProc (q is
+    // x clamped to [0, 5]).
+    struct Reader
+    {
+        const char* what;
+        // Before and after the equation; the iterations of the first solve.
+        const char* before;
+        const char* after;
+        td::UINT4 iterations;
+    } readers[] = {
+        {"PostProc", "", "", 1},
+        {"a condition", "if lim(x, 0, 5) > -1\n", "else\nx = 7\nend\n", 2},
+        {"the argument of a limit a condition reads", "if lim(lim(x, 0, 5), -10, 10) > -1\n", "else\nx = 7\nend\n", 2},
+        {"IterPostP", "", "IterPostP:\nr = lim(x, 0, 5)\n", 2},
+    };
     for (const auto& [target, clamped] : {std::pair{-1.0, 0.0}, {6.0, 5.0}})
     {
-        SCOPED_TRACE(target);
-        BuiltSolver<T> b;
-        ASSERT_TRUE(b.build(modelOf<T>("NL", "Vars:\nx = 1\nParams:\nq = 7\nNLEs:\nx = " + std::to_string(target) +
-                                                 "\nPostProc:\nq = lim(x, 0, 5)\n")))
-            << b.keys();
-        ASSERT_EQ(b.pSolver->solve(), Solution::OK) << b.keys();
-        EXPECT_EQ(b.pSolver->getStatus(), Solution::OK);
-        EXPECT_EQ(b.pSolver->getNumberOfIterations(), 2u);
-        EXPECT_EQ(b.place(5), T(0));
-        EXPECT_EQ(b.value("x"), T(target));
-        EXPECT_EQ(b.value("q"), T(clamped));
-        // Solved again from there: no step, OK at once.
-        ASSERT_TRUE(b.pSolver->setParameterValue("q", T(7)));
-        ASSERT_EQ(b.pSolver->solve(), Solution::OK);
-        EXPECT_EQ(b.pSolver->getNumberOfIterations(), 0u);
-        EXPECT_EQ(b.value("q"), T(clamped));
+        for (const Reader& reader : readers)
+        {
+            SCOPED_TRACE(std::to_string(target) + ", read by " + reader.what);
+            const std::string body = std::string(reader.before) + "x = " + std::to_string(target) + "\n" + reader.after;
+            BuiltSolver<T> b;
+            ASSERT_TRUE(b.build(modelOf<T>("NL", "Vars:\nx = 1\nParams:\nq = 7\nr = 0\nNLEs:\n" + body +
+                                                     "PostProc:\nq = lim(x, 0, 5)\n")))
+                << b.keys();
+            ASSERT_EQ(b.pSolver->solve(), Solution::OK) << b.keys();
+            EXPECT_EQ(b.pSolver->getStatus(), Solution::OK);
+            EXPECT_EQ(b.pSolver->getNumberOfIterations(), reader.iterations);
+            EXPECT_EQ(b.place(5), T(0));
+            EXPECT_EQ(b.value("x"), T(target));
+            EXPECT_EQ(b.value("q"), T(clamped));
+            // Solved again from there: no step, OK at once.
+            ASSERT_TRUE(b.pSolver->setParameterValue("q", T(7)));
+            ASSERT_EQ(b.pSolver->solve(), Solution::OK);
+            EXPECT_EQ(b.pSolver->getNumberOfIterations(), 0u);
+            EXPECT_EQ(b.value("q"), T(clamped));
+        }
     }
 }
 
