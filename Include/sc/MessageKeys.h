@@ -495,6 +495,8 @@ enum class Road : unsigned char
     X(etLimitFnFormatNotOk,            Tree,         "@ET.LimitFnFormatNotOk")                                         \
     X(etLimiFnWoOpenPar,               Tree,         "@ET.LimiFnWo_(")                                                 \
     X(etLimitFnNeedsClosePar,          Tree,         "@ET.LimitFnNeeds_)")                                             \
+    /* lim whose bounds are both numbers, the lower above the upper: at the lower bound. */                          \
+    X(etLimitLowerAboveUpper,          Tree,         "@ET.LimitLowerAboveUpper")                                       \
     X(etUnexpTokenID,                  Tree,         "@ET.UnexpTokenID")                                               \
     X(etFnNotSupported,                Tree,         "@ET.FnNotSupported")                                             \
     /* Deeper than the stack machine can run, or calls nested too deep in arguments built apart. */                    \

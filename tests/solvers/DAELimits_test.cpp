@@ -180,6 +180,29 @@ TYPED_TEST(DAELimits, ALimitNeverMetStepsAsTheModelWithoutIt)
     }
 }
 
+TYPED_TEST(DAELimits, ALimitInABranchNotTakenStepsAsTheModelWithoutIt)
+{
+    // y follows x, which falls by about 5e-10 a step, across the upper bound of a limit in
+    // the branch no step takes: the step that crosses it moves y by less than the steps
+    // that end a step, and ends at once as in the model with the limit written as brackets.
+    const std::string body = "Vars:\nx = 0.5000000012\ny = 0\nODEs:\nx' = -1e-9*x\nNLEs:\nif t > 100\n";
+    const std::string branches[2] = {"(y) = x\nelse\ny = x\nend\n", "lim(y, -1e300, 0.5) = x\nelse\ny = x\nend\n"};
+    for (const char* method : s_methods)
+    {
+        const std::string where = std::string(method) + ": " + branches[1];
+        DAE<TypeParam> plain, limited;
+        ASSERT_TRUE(plain.build(daeModel(method, body + branches[0]))) << where << plain.keys();
+        ASSERT_TRUE(limited.build(daeModel(method, body + branches[1]))) << where << limited.keys();
+        for (DAE<TypeParam>* p : {&plain, &limited})
+        {
+            p->pSolver->setStepSize(1);
+            ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
+        }
+        stepAlike(plain, limited, 6, where);
+        EXPECT_LT(test::re(limited.value("y")), 0.5) << where;
+    }
+}
+
 TYPED_TEST(DAELimits, ALimitedCubicDecayStepsAsItsRecurrence)
 {
     // x' = lim(-5 x^3) from x = 3, dT = 0.1, under Euler: x_(n+1) solves x + 5 dT x^3 = x_n
@@ -474,6 +497,85 @@ TYPED_TEST(StaticLimits, ALimitNeverMetSolvesAsTheModelWithoutIt)
             TypeParam x{};
             ASSERT_TRUE(solvers[1]->getVariableValue("x", x));
             EXPECT_NEAR(std::abs(x - TypeParam(c.x)), 0, 1e-12) << where;
+        }
+    }
+}
+
+// A value of either build from its real and imaginary parts (the real build drops the second).
+template <typename T> T valueOf(double re, double im)
+{
+    if constexpr (sl::ValueTraits<T>::isComplex)
+        return T(re, im);
+    else
+        return T(re);
+}
+
+TYPED_TEST(StaticLimits, ALimitInABranchNotTakenSolvesAsTheModelWithoutIt)
+{
+    using T = TypeParam;
+    // The limit ([...]) stands in a branch of an if, or a case of a switch, that no solve
+    // takes, and its argument meets a bound on the way; nothing reads it, so every solve of
+    // a sequence (a solve, the parameters set, a solve, two start values set, a solve) ends
+    // as the model's with the limit written as brackets, bit for bit: values, status and
+    // iterations. In the linear models one step lands on the solution and moves the limit
+    // across its bound; in the last, a complex step takes exp(sin(x4)) to infinity and the
+    // next one back inside the bounds.
+    struct Case
+    {
+        const char* body;
+        const char* bounds;
+        // The values set before the second solve, then before the third: name, real and
+        // imaginary part.
+        struct Set
+        {
+            const char* name;
+            double re, im;
+        } sets[5];
+    } cases[] = {
+        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nx + y = p\nif x > 100\n[y] = x\nelse\nx - y = q\nend\n",
+         ", -1e300, 0.5)",
+         {{"p", 1, 0}, {"q", 3, 0}, {"p", 1, 0}, {"x", 0, 0}, {"y", 5, 0}}},
+        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nswitch\ncase x > 100\n[y] = x\ndefault\nx - y = "
+         "q\nend\nx + y = p\n",
+         ", -1e300, 0.5)",
+         {{"p", 1, 0}, {"q", 3, 0}, {"p", 1, 0}, {"x", 0, 0}, {"y", 5, 0}}},
+        {"Vars:\nx1 = 1\nx2 = 1\nx3 = 1\nx4 = 0.5\nParams:\np1 = 1\np2 = 2\np3 = 3\nNLEs:\np1*x3 - x2 + cos(x1) = "
+         "3\nif x3 > 1e20\n[2.3*x3 + exp(sin(x4))] = p3\nelse\nx4 + x2^2 = 0.5\nend\nsin(x1) + x1 = p3\nx2 + x1^2 = "
+         "p1\n",
+         ", -1.5e300, 9e299)",
+         {{"p1", -0.3, 0.9}, {"p2", -0.8, 0.7}, {"p3", -0.2, 1}, {"x4", 0.5, 0.5}, {"x2", -0.9, -0.7}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::string texts[2];
+        for (char ch : std::string(c.body))
+        {
+            texts[0] += ch == '[' ? "(" : (ch == ']' ? ")" : std::string(1, ch));
+            texts[1] += ch == '[' ? "lim(" : (ch == ']' ? c.bounds : std::string(1, ch));
+        }
+        test::BuiltSolver<T> s[2];
+        for (int limited = 0; limited < 2; ++limited)
+            ASSERT_TRUE(s[limited].build("Model [type = NL, eps = 1e-10]:\n" + texts[limited] + "end\n"))
+                << texts[limited] << s[limited].keys();
+        // Before the second solve the parameters are set (sets 0-2), before the third two
+        // start values (3 and 4).
+        const int firstSet[3] = {0, 0, 3}, endSet[3] = {0, 3, 5};
+        for (int solve = 0; solve < 3; ++solve)
+        {
+            const std::string where = texts[1] + "solve " + std::to_string(solve + 1);
+            for (int k = firstSet[solve]; k < endSet[solve]; ++k)
+            {
+                for (test::BuiltSolver<T>& b : s)
+                {
+                    const T v = valueOf<T>(c.sets[k].re, c.sets[k].im);
+                    ASSERT_TRUE(k < 3 ? b.pSolver->setParameterValue(c.sets[k].name, v)
+                                      : b.pSolver->setVariableValue(c.sets[k].name, v));
+                }
+            }
+            ASSERT_EQ(s[0].pSolver->solve(), Solution::OK) << where << s[0].keys();
+            EXPECT_EQ(s[1].pSolver->solve(), Solution::OK) << where << s[1].keys();
+            EXPECT_EQ(s[1].pSolver->getNumberOfIterations(), s[0].pSolver->getNumberOfIterations()) << where;
+            EXPECT_EQ(test::firstDifference(s[0], s[1]), "") << where;
         }
     }
 }

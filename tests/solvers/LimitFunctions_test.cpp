@@ -207,6 +207,59 @@ template <typename T> td::UINT4 limitsWithoutDerivative(sl::Solver<T>& s)
     return n;
 }
 
+TYPED_TEST(LimitFunctions, NumberBoundsWithTheLowerAboveTheUpperAreRefusedAtTheLowerOnBothRoads)
+{
+    using T = TypeParam;
+    // A limit whose bounds are both numbers, the lower above the upper, in an equation, a
+    // statement and a right side: the load refuses it at the lower bound and goes on as after
+    // another refusal of the expression. Equal bounds load, and so does a parameter bound
+    // below the other, read at every walk: x is 3 then, as before.
+    const struct
+    {
+        const char* kind;
+        const char* body;
+        std::string keys;
+    } refused[] = {
+        {"NL", "Vars:\nx = 0\ny = 0.25\nNLEs:\nx = lim(y, 3, -3)\ny = 0.25\n",
+         std::string(msg::etLimitLowerAboveUpper) + " @9:12\n" + msg::scCannotMakeExpressionTree + " @9:1\n" +
+             msg::csNLEsError + " @9:1\n" + msg::scNLReadFail + " @4:1\n"},
+        {"NL", "Vars:\nx = 0\nParams:\nq = 0\nNLEs:\nx = 1\nPostProc:\nq = lim(x, 1e300, -1e300)\n",
+         std::string(msg::etLimitLowerAboveUpper) + " @12:12\n" + msg::scCannotMakeExpression + " @12:1\n" +
+             msg::scErrInPostProc + " @11:1\n" + msg::scNLReadFail + " @4:1\n"},
+        {"DAE", "Vars:\nx = 1\ny = 0\nODEs:\nx' = lim(-x, 2.5, 0.5)\nNLEs:\ny = x\n",
+         std::string(msg::etLimitLowerAboveUpper) + " @9:14\n" + msg::scCannotCrODEExpTree + " @9:1\n" +
+             msg::scDAEEqError + " @9:1\n" + msg::scErrorDAEInit + " @4:1\n"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.body);
+        BuiltSolver<T, sl::DAESolver<T>> dae;
+        BuiltSolver<T> nr;
+        const std::string text = modelOf<T>(c.kind, c.body);
+        EXPECT_FALSE(std::string(c.kind) == "DAE" ? dae.build(text) : nr.build(text));
+        EXPECT_EQ(placedKeys(nr) + placedKeys(dae), c.keys);
+    }
+    // The XML road: an entry at the line of its Eq element, with the bound's position in fx.
+    const std::string domain = sl::ValueTraits<T>::isComplex ? " domain=\"cmplx\"" : "";
+    test::XmlSolver<T> xml;
+    EXPECT_FALSE(xml.fromText("<?xml version=\"1.0\"?>\n<Model type=\"NR\"" + domain +
+                              ">\n<Vars conj=\"false\"><Var name=\"x\" val=\"0\"/><Var name=\"y\" val=\"0\"/></Vars>\n"
+                              "<NLEqs>\n<Eq fx=\"x = lim(y, 3, -3)\"/>\n<Eq fx=\"y = 0.25\"/>\n</NLEqs>\n</Model>\n"));
+    EXPECT_EQ(xml.errors(), "(5,NLEqs):Cannot make expression for: x = lim(y, 3, -3) (@ET.LimitLowerAboveUpper at "
+                            "position 12)\n(5,NLEqs):Cannot parse equation: x = lim(y, 3, -3)\n(5,NLEqs):Eq#: "
+                            "0\n(0,ReadModel):Cannot read the data..");
+    for (const char* bounds : {"3, 3", "3, p"})
+    {
+        SCOPED_TRACE(bounds);
+        BuiltSolver<T> b;
+        ASSERT_TRUE(b.build(modelOf<T>("NL", "Vars:\nx = 0\ny = 0\nParams:\np = -3\nNLEs:\nx = lim(y, " +
+                                                 std::string(bounds) + ")\ny = 0.25\n")))
+            << b.keys();
+        ASSERT_EQ(b.pSolver->solve(), Solution::OK) << b.keys();
+        EXPECT_EQ(b.value("x"), T(3));
+    }
+}
+
 TYPED_TEST(LimitFunctions, ALimitInAnEquationWithAJacobianHasItsDerivativeOnBothRoads)
 {
     using T = TypeParam;
@@ -317,27 +370,47 @@ TYPED_TEST(LimitFunctions, ALimitOfAStateStepsByItsMethodOnBothRoads)
 TYPED_TEST(LimitFunctions, ASolveWhoseLastStepMovesALimitAcrossABoundEndsConverged)
 {
     using T = TypeParam;
-    // The one step to x = -1 (or 6) solves the equation and moves the limit of PostProc out
-    // of its range: the iterations go on once with the Jacobian of the new region, and the
-    // converged solve says OK and runs PostProc (q is x clamped to [0, 5]).
+    // The one step to x = -1 (or 6) solves the equation and moves the limit out of its
+    // range. Where the equations read it (in the condition of an if, or through another
+    // limit), or IterPostP after them, the iterations go on once with the Jacobian of the
+    // new region; where only PostProc reads it, nothing in the iterations changed with it
+    // and they end at once. Either way the converged solve says OK and runs PostProc (q is
+    // x clamped to [0, 5]).
+    struct Reader
+    {
+        const char* what;
+        // Before and after the equation; the iterations of the first solve.
+        const char* before;
+        const char* after;
+        td::UINT4 iterations;
+    } readers[] = {
+        {"PostProc", "", "", 1},
+        {"a condition", "if lim(x, 0, 5) > -1\n", "else\nx = 7\nend\n", 2},
+        {"the argument of a limit a condition reads", "if lim(lim(x, 0, 5), -10, 10) > -1\n", "else\nx = 7\nend\n", 2},
+        {"IterPostP", "", "IterPostP:\nr = lim(x, 0, 5)\n", 2},
+    };
     for (const auto& [target, clamped] : {std::pair{-1.0, 0.0}, {6.0, 5.0}})
     {
-        SCOPED_TRACE(target);
-        BuiltSolver<T> b;
-        ASSERT_TRUE(b.build(modelOf<T>("NL", "Vars:\nx = 1\nParams:\nq = 7\nNLEs:\nx = " + std::to_string(target) +
-                                                 "\nPostProc:\nq = lim(x, 0, 5)\n")))
-            << b.keys();
-        ASSERT_EQ(b.pSolver->solve(), Solution::OK) << b.keys();
-        EXPECT_EQ(b.pSolver->getStatus(), Solution::OK);
-        EXPECT_EQ(b.pSolver->getNumberOfIterations(), 2u);
-        EXPECT_EQ(b.place(5), T(0));
-        EXPECT_EQ(b.value("x"), T(target));
-        EXPECT_EQ(b.value("q"), T(clamped));
-        // Solved again from there: no step, OK at once.
-        ASSERT_TRUE(b.pSolver->setParameterValue("q", T(7)));
-        ASSERT_EQ(b.pSolver->solve(), Solution::OK);
-        EXPECT_EQ(b.pSolver->getNumberOfIterations(), 0u);
-        EXPECT_EQ(b.value("q"), T(clamped));
+        for (const Reader& reader : readers)
+        {
+            SCOPED_TRACE(std::to_string(target) + ", read by " + reader.what);
+            const std::string body = std::string(reader.before) + "x = " + std::to_string(target) + "\n" + reader.after;
+            BuiltSolver<T> b;
+            ASSERT_TRUE(b.build(modelOf<T>("NL", "Vars:\nx = 1\nParams:\nq = 7\nr = 0\nNLEs:\n" + body +
+                                                     "PostProc:\nq = lim(x, 0, 5)\n")))
+                << b.keys();
+            ASSERT_EQ(b.pSolver->solve(), Solution::OK) << b.keys();
+            EXPECT_EQ(b.pSolver->getStatus(), Solution::OK);
+            EXPECT_EQ(b.pSolver->getNumberOfIterations(), reader.iterations);
+            EXPECT_EQ(b.place(5), T(0));
+            EXPECT_EQ(b.value("x"), T(target));
+            EXPECT_EQ(b.value("q"), T(clamped));
+            // Solved again from there: no step, OK at once.
+            ASSERT_TRUE(b.pSolver->setParameterValue("q", T(7)));
+            ASSERT_EQ(b.pSolver->solve(), Solution::OK);
+            EXPECT_EQ(b.pSolver->getNumberOfIterations(), 0u);
+            EXPECT_EQ(b.value("q"), T(clamped));
+        }
     }
 }
 

@@ -23,6 +23,7 @@ template <typename T> T CU<T>::limit(T s)
     TD_ASSERT(pLimits);
     if (!pLimits->isWalked())
         return limitNow(*pLimits, fnLimitID, derivPos);
+    pLimits->noteRead(fnLimitID);
     const FnLimit<T>& limit = (*pLimits)[fnLimitID];
     if (derivPos == 0)
         return limit.value();

@@ -296,6 +296,9 @@ private:
     bool reduceToOpen(WalkState& st);
     void openCall(Node* pFunction, WalkState& st);
     bool checkBound(const Node* pBound) const;
+    // Bounds that are both numbers must not have the lower above the upper (a parameter
+    // bound is read at every walk and not checked here).
+    bool checkBoundOrder(const Node* pLower, const Node* pUpper) const;
     void setBound(const Node* pBound, double& value, td::UINT4& paramIndex) const;
     void buildLimitDerivatives(ExpressionTree& argument, td::UINT4 fnLimitID);
     bool limitDerivativeWanted() const;

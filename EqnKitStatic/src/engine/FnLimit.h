@@ -48,6 +48,9 @@ template <typename T> struct FnLimit
     td::UINT2 _lowerColumn = 0;
     td::UINT2 _upperColumn = 0;
     td::BYTE _section = 0;
+    // The region state of the walk's last move (LL 0, II 1, HH 2, LI 3, HI 4, IL 5, IH 6,
+    // HL 7, LH 8: old region, new region), or that of a limit its argument read, the larger.
+    td::BYTE _regionState = 1;
 
     // A bound as it stands over the parameter values params (nParams of them): a parameter
     // bound is read from its parameter, a literal one is the record's.
@@ -145,6 +148,15 @@ public:
         _nanBound = 0;
         return id;
     }
+    // The stack machine reads what the walk stored: the largest region state of the limits
+    // read since beginReads (0 with none; 2 or less: none of them moved to or from a bound).
+    void beginReads() { _readState = 0; }
+    void noteRead(td::UINT4 fnLimitID)
+    {
+        const td::BYTE state = (*this)[fnLimitID]._regionState;
+        _readState = state > _readState ? state : _readState;
+    }
+    td::BYTE readState() const { return _readState; }
 
 private:
     template <typename V> static auto& at(V& limits, td::UINT4 fnLimitID)
@@ -158,6 +170,7 @@ private:
     cnt::PushBackVector<FnLimit<T>> _limits;
     bool _walked = false;
     td::UINT4 _nanBound = 0;
+    td::BYTE _readState = 0;
 };
 
 // The operand word of `lim`: low 32 bits the fnLimitID, high 32 bits the 1-based position

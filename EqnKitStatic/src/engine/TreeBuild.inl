@@ -702,7 +702,7 @@ template <typename T> bool ExpressionTree<T>::walkLimit(TokNode*& p, WalkState& 
     }
     Node* pLower = pLim->pRightNode;
     Node* pUpper = pLower->pRightNode;
-    if (!checkBound(pLower) || !checkBound(pUpper))
+    if (!checkBound(pLower) || !checkBound(pUpper) || !checkBoundOrder(pLower, pUpper))
         return false;
 
     // The argument alone is compiled (the emission counts it); the bounds go into the record.
@@ -734,6 +734,16 @@ template <typename T> bool ExpressionTree<T>::checkBound(const Node* pBound) con
 {
     const Tok& b = *pBound->pToken;
     return !isSymbolType(b.type) || checkSymbol(b);
+}
+
+template <typename T> bool ExpressionTree<T>::checkBoundOrder(const Node* pLower, const Node* pUpper) const
+{
+    const Tok& lower = *pLower->pToken;
+    const Tok& upper = *pUpper->pToken;
+    if (isSymbolType(lower.type) || isSymbolType(upper.type) || !(realPart(lower.value) > realPart(upper.value)))
+        return true;
+    reportAtNode(msg::etLimitLowerAboveUpper, pLower);
+    return false;
 }
 
 template <typename T> void ExpressionTree<T>::setBound(const Node* pBound, double& value, td::UINT4& paramIndex) const

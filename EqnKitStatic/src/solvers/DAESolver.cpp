@@ -28,7 +28,8 @@ constexpr double cStepFactor = 100.0;
 // Oscillation: past a fifth of the iteration limit the norm exceeds this times the first.
 constexpr double cOscillationFactor = 5.0 * 10.0;
 constexpr td::UINT4 cOscillationShare = 5;
-// The largest region state of the limits' walk in which no limit moved to or from a bound.
+// The largest region state of the limits the residuals read in which none of them moved to
+// or from a bound at the walk.
 constexpr td::BYTE cNoRegionChange = 2;
 
 // Size of a step value, like the residual norm: complex takes the larger part; NaN stays.
@@ -497,7 +498,7 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
             if (size > stepNorm || std::isnan(size))
                 stepNorm = size;
         }
-        const td::BYTE regionChange = this->walkLimits();
+        this->walkLimits();
         if (this->refusedNaNBound())
         {
             result = failStep(Solution::SolutionError, nullptr);
@@ -506,6 +507,7 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
         // The entries serve only the next factorisation: none comes under a kept one, and
         // a step this small may end the pass (should it not, the entries are evaluated then).
         this->evaluateResiduals(!_keepFactorisation && !(stepNorm < cStepFactor * this->_eps));
+        const td::BYTE regionChange = this->readRegionChange();
         const double norm = this->_residualNorm;
         if (norm < this->_eps && stepNorm < cStepFactor * this->_eps && regionChange <= cNoRegionChange)
             return true;
@@ -523,9 +525,9 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
             result = Solution::MaxIters;
             return false;
         }
-        // A kept factorisation serves while the Jacobian's values stay; a limit that moved to
-        // or from a bound may have changed some of them, and an entry taken at a bound may
-        // read the variables.
+        // A kept factorisation serves while the Jacobian's values stay; a limit the equations
+        // read that moved to or from a bound may have changed some of them, and an entry
+        // taken at a bound may read the variables.
         LinearResult factorised;
         if (!_keepFactorisation)
             factorised = this->factoriseJacobian(_system);

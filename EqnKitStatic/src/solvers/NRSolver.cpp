@@ -194,8 +194,9 @@ template <typename T> bool NRSolver<T>::runPasses(td::UINT2& pass, Solution& res
 template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result)
 {
     NormTrend trend{1.0, DBL_MAX, {this->_residualNorm}, 0};
-    // The iterations end converged or failed: a step that moved a limit into another
-    // region is followed by one with the Jacobian of that region, however small the norm.
+    // The iterations end converged or failed: a step that moved a limit into another region
+    // is followed by one with the Jacobian of that region, however small the norm, where
+    // the residuals or IterPostProc read the limit since.
     for (;;)
     {
         countIteration(pass);
@@ -204,7 +205,7 @@ template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result
             result = this->failRefused(solved, msg::scLUSolveError, msg::scLUSolveErrorSubModel, true);
             return false;
         }
-        const td::BYTE regionChange = takeStep(trend.damping);
+        takeStep(trend.damping);
         if (this->refusedNaNBound())
         {
             result = this->fail(Solution::SolutionError, nullptr, nullptr, true);
@@ -220,7 +221,7 @@ template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result
             this->entriesStale();
         }
 
-        if (this->_eps > norm && regionChange <= 2)
+        if (this->_eps > norm && this->readRegionChange() <= 2)
         {
             this->_status = Solution::BaseOK;
             this->writeNormPlaces();
@@ -271,16 +272,15 @@ template <typename T> void NRSolver<T>::countIteration(td::UINT2 pass)
     this->writeStatusPlaces();
 }
 
-template <typename T> td::BYTE NRSolver<T>::takeStep(double damping)
+template <typename T> void NRSolver<T>::takeStep(double damping)
 {
     SolverStores<T>& s = this->_stores;
     T* x = s.values.data();
     const T* dx = this->_step.data();
     for (td::UINT4 i = 0; i < s.nVars; ++i)
         x[i] += damping * dx[i];
-    const td::BYTE regionChange = this->walkLimits();
+    this->walkLimits();
     this->evaluateResiduals();
-    return regionChange;
 }
 
 template <typename T> bool NRSolver<T>::mayGoOn(td::UINT4 k, double norm, const NormTrend& trend, Solution& result)

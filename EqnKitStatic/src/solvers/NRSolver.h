@@ -47,7 +47,7 @@ private:
     // ask for another pass. False when the solve ends with result.
     bool runPasses(td::UINT2& pass, sc::Solution& result);
     // Newton iterations of a pass until the norm is below eps after a step that moved no
-    // limit into another region (BaseOK); false when the solve ends with result.
+    // limit read since into another region (BaseOK); false when the solve ends with result.
     bool iterate(td::UINT2 pass, sc::Solution& result);
 
     // How the norms of a pass go: the damping of the step (halved once the norm falls
@@ -63,9 +63,8 @@ private:
     };
     // One more iteration in the counters, the progress record and the status places.
     void countIteration(td::UINT2 pass);
-    // The damped step onto the variables, the limit walk and the residuals there: the
-    // walk's largest region state.
-    td::BYTE takeStep(double damping);
+    // The damped step onto the variables, the limit walk and the residuals there.
+    void takeStep(double damping);
     // Whether iteration k's norm lets the iterations go on; false with result on an
     // oscillation, at the iteration cap and when the norm keeps rising far from a root.
     bool mayGoOn(td::UINT4 k, double norm, const NormTrend& trend, sc::Solution& result);

@@ -146,22 +146,23 @@ template <typename T> bool NewtonBase<T>::runLimitGroups(td::UINT2& pass, bool& 
     return true;
 }
 
-template <typename T> td::BYTE NewtonBase<T>::walkLimits()
+template <typename T> void NewtonBase<T>::walkLimits()
 {
     FnLimits<T>& limits = this->_stores.fnLimits;
     if (limits.size() == 0)
-        return 0;
+        return;
     // From here on `lim` reads what the walk stores (a limit nested in another's argument
     // is walked before it).
     limits.beginWalk();
     CU<T> cu(this);
     const T* params = this->getParameterValuesPtr();
     const td::UINT4 nParams = this->_stores.nParams;
-    td::BYTE largest = 0;
     for (td::UINT4 id = 1; id <= limits.size(); ++id)
     {
         FnLimit<T>& limit = limits[id];
         TD_ASSERT(limit._pFnEvaluator);
+        // The limits the argument reads were walked before this one.
+        limits.beginReads();
         const T argument = limit._pFnEvaluator->evaluate(cu);
         const double lower = limit.lowerBoundOver(params, nParams), upper = limit.upperBoundOver(params, nParams);
         // The caller refuses the solve; the record stays as it was.
@@ -176,7 +177,8 @@ template <typename T> td::BYTE NewtonBase<T>::walkLimits()
         const double clamped = realPart(limited);
         const double old = limit._currentValue;
         limit.setValue(limited);
-        largest = std::max(largest, regionState(region(old, lower, upper), region(clamped, lower, upper)));
+        limit._regionState =
+            std::max(regionState(region(old, lower, upper), region(clamped, lower, upper)), limits.readState());
         if (FnLimit<T>::isConstantAt(clamped, lower, upper))
             continue;
         for (std::size_t k = 0; k < limit._derivEvaluators.size(); ++k)
@@ -185,7 +187,6 @@ template <typename T> td::BYTE NewtonBase<T>::walkLimits()
             d.value = d.pEvaluator->evaluate(cu);
         }
     }
-    return largest;
 }
 
 template <typename T> void NewtonBase<T>::writeNormPlaces()
@@ -331,6 +332,7 @@ template <typename T> void NewtonBase<T>::evaluateResiduals(bool withEntries)
     SolverStores<T>& s = this->_stores;
     T* out = _residuals.size() ? &_residuals[0] : nullptr;
     double norm = 0;
+    s.fnLimits.beginReads();
     _entriesFresh = _useRows && withEntries;
     if (_useRows)
     {

@@ -41,9 +41,14 @@ protected:
     // pass + 1 (norm 2 eps, the entries stale; the caller's factorisation is stale too);
     // false with result when the passes reached their cap.
     bool runLimitGroups(td::UINT2& pass, bool& newPass, sc::Solution& result);
-    // The region-state walk over the limit functions: the largest state (2 or less: no
-    // limit changed its region).
-    td::BYTE walkLimits();
+    // The region-state walk over the limit functions: each keeps its move to or from a
+    // bound, and the moves of the limits its argument reads, for readRegionChange.
+    void walkLimits();
+    // The largest region state of the limits read since the residuals were evaluated last,
+    // by them in the branches they took and by what ran after them (2 or less: none of
+    // those moved to or from a bound at the last walk). A limit nothing read, as one in a
+    // branch not taken, changed neither the residuals nor the Jacobian.
+    td::BYTE readRegionChange() const { return this->_stores.fnLimits.readState(); }
     // Status, eps and norm into places 5 to 7.
     void writeNormPlaces();
     // The start of a solve: false, with SolutionError as the status, before a build; else
@@ -83,7 +88,8 @@ protected:
     // Jacobian, draw no random numbers, no replacement values); no entry is fresh.
     void decideRows();
     // The residuals -F(x) and their norm; where the equations' rows serve and the entries
-    // are wanted, the values of the Jacobian entries at the same point come with them.
+    // are wanted, the values of the Jacobian entries at the same point come with them. The
+    // limits they read give readRegionChange.
     void evaluateResiduals(bool withEntries = true);
     // Something may have changed values since the residuals: the next Jacobian is
     // evaluated afresh.
