@@ -203,8 +203,12 @@ template <typename T> bool XmlBuilder<T>::checkXmlSections(const xml::Node& root
     const td::BYTE k = static_cast<td::BYTE>(kind);
     for (const SectionKinds& section : cSections)
     {
-        if ((section.kinds & (1u << k)) == 0 && !child(root, section.name).isEmpty())
+        const xml::Node element = child(root, section.name);
+        if ((section.kinds & (1u << k)) == 0 && !element.isEmpty())
+        {
+            const ElementLine line(_s.data().xmlLine, element);
             return _s.xmlError(sc::msg::txtSectionNotRead, section.name, cKindTags[k]);
+        }
     }
     return true;
 }

@@ -39,7 +39,7 @@ public:
     // The root's type (exactly tag), domain, desc and eps.
     bool checkModelHeader(const xml::Node& root, const char* tag);
     // Every section of the root is one the kind reads; false after an entry naming the
-    // first that is not.
+    // first that is not, at its line.
     bool checkXmlSections(const xml::Node& root, ModelKind kind);
     // The readers of the kinds; loadNRModel also reads an Init child's element.
     bool loadNRModel(const xml::Node& root);
