@@ -201,6 +201,9 @@ enum class Road : unsigned char
     /* the weight is 1. */                                                                                             \
     X(scNegativeWeight,                Solving,      "@SC.NegativeWeight")                                             \
     X(scWeightNotASymbol,              Solving,      "@SC.WeightNotASymbol")                                           \
+    /* Model builder: an attribute of an XML document's element that the element does not take */                      \
+    /* and nothing reads, warned of at the element's line with the attribute and the element. */                       \
+    X(scXmlAttribNotRead,              Solving,      "@SC.XmlAttribNotRead")                                           \
                                                                                                                        \
     /* Model builder: equations */                                                                                     \
     X(scCannotMakeExpressionTree,      Solving,      "@SC.CannotMakeExpressionTree")                                   \
@@ -544,6 +547,8 @@ enum class Road : unsigned char
     /* end of the entry. */                                                                                            \
     X(txtNegativeWeight,               XmlLog,       "Negative weight: @")                                             \
     X(txtWeightNotASymbol,             XmlLog,       "Weight is neither a number nor a symbol, 1 is used: @")          \
+    /* The same for an attribute that its element does not take: the attribute, the element. */                        \
+    X(txtAttribNotRead,                XmlLog,       "Attribute @ of @ is not read")                                   \
                                                                                                                        \
     /* Error-log texts of the XML road: declarations of variables and parameters. */                                   \
     X(txtMissingVars,                  XmlLog,       "Missing declation of variables!")                                \
