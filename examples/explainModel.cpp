@@ -1,29 +1,26 @@
-// Loads a real-valued model text, compiles its start values and nonlinear equations,
-// and prints each equation with its residual and symbolic Jacobian at the start values.
+// Loads a real-valued model text, builds it as the Newton-Raphson solver does, and prints
+// each equation with its residual and Jacobian entries at the start values, as built.
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
-#include <cnt/FixNumSet.h>
-#include <cnt/List.h>
-#include <cnt/PushBackVector.h>
+#include <matrix/IMatrixReceiver.h>
 #include <sc/Naming.h>
 #include <sc/SCLib.h>
 #include <sc/TokenizedModel.h>
 
-#include "CU.h"
-#include "CompileContext.h"
-#include "ExpressionTree.h"
-#include "ISolverServices.h"
-#include "ParserPools.h"
-#include "RPNParser.h"
-#include "RndGenManager.h"
-#include "StatisticsStore.h"
-#include "SymbolMap.h"
+#include "BuildState.h"
+#include "EquationReader.h"
+#include "SolverData.h"
+#include "SolverStores.h"
+#include "TextBuilder.h"
 
 namespace
 {
+using Tree = sl::ExpressionTree<double>;
+
 // Prints every message as one line on standard output.
 class PrintLog final : public sc::ILog
 {
@@ -51,137 +48,98 @@ public:
     td::UINT4 reserved10() override { return 0; }
 };
 
-// The values and names that compiled expressions read.
-class ModelValues final : public sl::ISolverServices<double>
+// The solver's side of a build: the stores it fills and the values and names that
+// compiled expressions read from them. Owns the stores.
+class StoreServices final : public sl::ISolverServices<double>
 {
 public:
-    td::UINT4 getNumberOfVariables() override { return nVars; }
-    td::UINT4 getNumberOfParameters() override { return nParams; }
-    double* getVariableValuesPtr() override { return values.data(); }
+    td::UINT4 getNumberOfVariables() override { return stores.nVars; }
+    td::UINT4 getNumberOfParameters() override { return stores.nParams; }
+    double* getVariableValuesPtr() override { return stores.values.data(); }
     sl::ISolverServices<double>* getParentSolver() override { return nullptr; }
     sc::ILog* getLog() override { return pLog; }
-    const char* getSymbolName(td::INT4 i) override { return names[static_cast<std::size_t>(i)].c_str(); }
-    td::INT4 getSymbolIndex(const char* name) override
-    {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name)
-                return static_cast<td::INT4>(i);
-        return -1;
-    }
+    const char* getSymbolName(td::INT4 i) override { return stores.symbols.nameAt(static_cast<td::UINT4>(i))->c_str(); }
+    td::INT4 getSymbolIndex(const char* name) override { return stores.symbols.find(name); }
     void updateSymbolValue(const double* v, td::INT4 i, char op, sl::ValuePart) override
     {
-        sl::Evaluator<double>::applyAssignment(values[static_cast<std::size_t>(i)], *v, op);
+        sl::Evaluator<double>::applyAssignment(stores.values[static_cast<td::UINT4>(i)], *v, op);
     }
     bool hasConjugatePartners() override { return false; }
-    sl::StatisticsStore<double>* getStatisticsStore() override { return &stats; }
-    sl::FnLimits<double>* getFnLimits() override { return &limits; }
-    sl::RndGenManager* getRndGenManager() override { return &generators; }
-    td::UINT4 getNumberOfValues() override { return static_cast<td::UINT4>(values.size()); }
+    sl::StatisticsStore<double>* getStatisticsStore() override { return &stores.statistics; }
+    sl::FnLimits<double>* getFnLimits() override { return &stores.fnLimits; }
+    sl::RndGenManager* getRndGenManager() override { return &stores.generators; }
+    td::UINT4 getNumberOfValues() override { return stores.getNumberOfValues(); }
 
-    std::vector<double> values;
-    std::vector<std::string> names;
-    td::UINT4 nVars = 0;
-    td::UINT4 nParams = 0;
+    sl::SolverStores<double> stores;
     sc::ILog* pLog = nullptr;
-    sl::StatisticsStore<double> stats;
-    sl::FnLimits<double> limits;
-    sl::RndGenManager generators;
 };
 
-// A parser that records the variables each equation reads.
-class CollectingParser final : public sl::RPNParser<double>, public sl::IUsedVariables
+// The cells of a matrix walk by row and column; a later put on a cell replaces its value.
+class Cells final : public sparse::IMatrixReceiver<double>
 {
 public:
-    CollectingParser(sl::SymbolMap& symbols, ValueArray& values) : sl::RPNParser<double>(symbols, values)
+    void put(td::INT4 row, td::INT4 col, const double* value) override { rows[row][col] = *value; }
+    void begin() override {}
+    void finishMeasurements(const dense::DiagMatrix<double>&, const dense::Matrix<double>&,
+                            sparse::ISolver<double>&) override
     {
-        setUsedVariables(this);
     }
-    bool collectsUsedVars() override { return true; }
-    bool markVariableUsed(td::UINT4 index) override
-    {
-        if (index >= pUsed->size())
-            return false;
-        pUsed->insert(index);
-        return true;
-    }
-    cnt::FixNumSet* pUsed = nullptr;
+    void finishConstraints(td::UINT4, const dense::Matrix<double>&, sparse::ISolver<double>&) override {}
+
+    std::map<td::INT4, std::map<td::INT4, double>> rows;
 };
 
-td::String passKey(const char* key) { return td::String(key); }
-
-std::string treeText(sl::ExpressionTree<double>& tree)
+std::string treeText(Tree& tree)
 {
     td::MutableString s;
     tree.toString(s, 0);
     return s.c_str();
 }
 
+bool isConditional(const Tree& tree)
+{
+    return tree.getType() == Tree::Type::IfThenElse || tree.getType() == Tree::Type::SwitchCase;
+}
+
+// An equation's text: a conditional one as "if c then a else b" or "switch case c: a;
+// default: b", a conditional branch in brackets.
+std::string equationText(Tree& tree)
+{
+    auto part = [](Tree& p) {
+        if (!isConditional(p))
+            return treeText(p);
+        std::string bracketed(1, '(');
+        bracketed += equationText(p);
+        return bracketed += ')';
+    };
+    if (tree.getType() == Tree::Type::IfThenElse)
+    {
+        std::string text = "if " + treeText(*tree.getCondition()) + " then " + part(*tree.getThen());
+        return tree.getElse() ? text + " else " + part(*tree.getElse()) : text;
+    }
+    if (tree.getType() != Tree::Type::SwitchCase)
+        return treeText(tree);
+    std::string text = "switch";
+    for (Tree* pCase = &tree; pCase; pCase = pCase->getElse())
+    {
+        text += pCase->getCondition() ? " case " + treeText(*pCase->getCondition()) : std::string(" default");
+        text += ": " + part(*pCase->getThen());
+        if (pCase->getElse())
+            text += ';';
+    }
+    return text;
+}
+
+// The build of one model: the solver's stores and what the library's passes share.
 struct Build
 {
-    explicit Build(PrintLog& log)
-    {
-        values.pLog = &log;
-        data.pSolver = &values;
-        data.pLog = &log;
-        data.pEvaluatorPool = &evaluators;
-        data.pInstructionPool = &instructions;
-        data.pErrorLog = &errorLog;
-        data.pUsedVars = &used;
-        data.pLastUsedVarsForLimits = &usedForLimits;
-        data.currentSection = static_cast<td::BYTE>(sl::ErrorSection::NLEqs);
-        parser.pUsed = &used;
-    }
+    explicit Build(PrintLog& log) { services.pLog = &log; }
 
-    // Compiles the statement at the iterator from token `first` into a tree.
-    bool compile(const sc::TokenizedModel::iterator& it, td::UINT4 first, sl::ExpressionTree<double>& tree)
-    {
-        parser.clearTokens();
-        td::BYTE kind = 0;
-        data.keyLine = it.line().line;
-        data.keyColumn = 1;
-        return parser.compileTokens(it, first, kind) && tree.build(parser.getFirstToken());
-    }
-
-    bool evaluate(sl::ExpressionTree<double>& tree, double& out)
-    {
-        sl::Evaluator<double>* e = data.newEvaluator();
-        if (!tree.createEvaluator(e))
-            return false;
-        sl::CU<double> cu(&values);
-        out = e->evaluate(cu);
-        return true;
-    }
-
-    ModelValues values;
-    sl::SymbolMap symbols;
-    cnt::PushBackVector<double> parserValues;
-    CollectingParser parser{symbols, parserValues};
-    cnt::List<sl::Evaluator<double>> evaluators{256};
-    cnt::List<sl::CompileContext<double>::Routine> instructions{256};
-    sl::ErrorLog errorLog;
-    cnt::FixNumSet used;
-    cnt::FixNumSet usedForLimits;
-    sl::CompileContext<double> data;
+    StoreServices services;
+    sl::SolverData<double> data{services.stores, services};
+    sl::BuildState<double> state{services.stores.symbols, services.stores.values};
+    sl::TextBuilder<double> builder{state};
 };
-
-// Start values: a declaration "name = expression" evaluates its expression; parameters
-// first, so that variables may use them.
-bool readStartValues(Build& b, const sc::TokenizedModel& model, sc::Group group, td::UINT4 offset)
-{
-    sc::TokenizedModel::iterator it = model.getGroup(group, sc::ModelLevel::Main);
-    td::UINT4 index = offset;
-    for (++it; !it.atEnd(); ++it, ++index)
-    {
-        if (it.line().nExpr < 3)
-            continue;
-        sl::ExpressionTree<double> tree(&b.data, nullptr, b.values.nVars, true);
-        double value = 0;
-        if (!b.compile(it, 2, tree) || !b.evaluate(tree, value))
-            return false;
-        b.values.values[index] = value;
-    }
-    return true;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,7 +156,8 @@ int main(int argc, char** argv)
     PrintLog log;
     cnt::SafeFullVector<td::Variant> header;
     sc::Naming naming;
-    sc::TokenizedModel model(&log, header, &passKey, naming, 0);
+    sc::TokenizedModel model(
+        &log, header, [](const char* key) { return td::String(key); }, naming, 0);
     if (!model.loadFromFile(td::String(argv[1])))
     {
         std::printf("the model did not load\n");
@@ -211,50 +170,61 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The library's build: declarations and start values, equations and their Jacobian
+    // entries, statements.
     Build b(log);
-    b.values.nVars = naming.getNumberOfVars(sc::ModelLevel::Main);
-    b.values.nParams = naming.getNumberOfParams(sc::ModelLevel::Main);
-    for (td::UINT4 i = 0; i < b.values.nVars; ++i)
-        b.values.names.emplace_back(naming.getVarName(i, sc::ModelLevel::Main)->c_str());
-    for (td::UINT4 i = 0; i < b.values.nParams; ++i)
-        b.values.names.emplace_back(naming.getParamName(i, sc::ModelLevel::Main)->c_str());
-    for (td::UINT4 i = 0; i < b.values.names.size(); ++i)
-        b.parser.addSymbolName(b.values.names[i].c_str(), i);
-    b.parser.setNumberOfSymbols(b.values.nVars, b.values.nParams);
-    b.values.values.assign(b.values.names.size() + sl::ISolverServices<double>::cStatusSymbols, 0.0);
-    b.used.reset(b.values.nVars > 0 ? b.values.nVars : 1);
-    b.usedForLimits.reset(b.values.nVars > 0 ? b.values.nVars : 1);
-    b.parser.bindSolverData(b.data);
-
-    std::printf("model type %u, tolerance %g, %u variables, %u parameters, %u equations\n", info.type, info.eps,
-                b.values.nVars, b.values.nParams, model.getNumberOfExpressions(sc::Group::NLEs, sc::ModelLevel::Main));
-    if (!readStartValues(b, model, sc::Group::Params, b.values.nVars) || !readStartValues(b, model, sc::Group::Vars, 0))
+    const sc::ModelLevel main = sc::ModelLevel::Main;
+    b.state.bindSolverData(b.data, &model, main);
+    if (!b.builder.initNR(naming, model, b.data, main))
         return 1;
-    for (std::size_t i = 0; i < b.values.names.size(); ++i)
-        std::printf("  %s = %g\n", b.values.names[i].c_str(), b.values.values[i]);
+    sl::SolverStores<double>& stores = b.services.stores;
+    std::printf("model type %u, tolerance %g, %u variables, %u parameters, %u equations\n", info.type, info.eps,
+                stores.nVars, stores.nParams, model.getNumberOfExpressions(sc::Group::NLEs, main));
+    for (td::UINT4 i = 0; i < stores.nVars + stores.nParams; ++i)
+        std::printf("  %s = %g\n", stores.symbols.nameAt(i)->c_str(), stores.values[i]);
 
-    sc::TokenizedModel::iterator it = model.getGroup(sc::Group::NLEs, sc::ModelLevel::Main);
-    int number = 0;
-    for (++it; !it.atEnd(); ++it)
+    // The residuals and the Jacobian's cells (of a conditional equation, those of the branch
+    // its conditions choose) at the start values, from what was built.
+    std::vector<double> residuals(stores.equations.size());
+    if (!residuals.empty())
+        stores.equations.evaluate(residuals.data(), 1.0);
+    Cells cells;
+    stores.jacobian.evaluate(cells);
+
+    // Each equation's tree again, for its text and the texts of its derivatives.
+    sl::EquationReader<double> reader(b.state, b.builder.usedVariables());
+    sc::TokenizedModel::iterator it = model.getGroup(sc::Group::NLEs, main);
+    td::INT4 row = 0;
+    for (++it; !it.atEnd() && static_cast<std::size_t>(row) < residuals.size(); ++it, ++row)
     {
-        b.used.clear();
-        sl::ExpressionTree<double> equation(&b.data, nullptr, b.values.nVars, true);
-        double residual = 0;
-        if (!b.compile(it, 0, equation) || !b.evaluate(equation, residual))
+        b.state.parser.clearTokens();
+        b.builder.usedVariables().begin();
+        Tree equation(&b.data, nullptr, stores.nVars, true);
+        if (!reader.buildEquationTree(it, equation))
             return 1;
-        std::printf("equation %d: %s = 0, residual %g\n", ++number, treeText(equation).c_str(), residual);
-        for (td::UINT4 v : b.used)
+        std::printf("equation %d: %s = 0, residual %g\n", row + 1, equationText(equation).c_str(),
+                    residuals[static_cast<std::size_t>(row)]);
+        const std::map<td::INT4, double>& entries = cells.rows[row];
+        if (isConditional(equation))
         {
-            sl::ExpressionTree<double> derivative(&b.data, nullptr, b.values.nVars, true);
-            double slope = 0;
+            std::printf("  the entries of the branch these values choose:\n");
+            for (const auto& [col, value] : entries)
+                std::printf("  d/d%s = %g\n", stores.symbols.nameAt(static_cast<td::UINT4>(col))->c_str(), value);
+            b.state.releaseTrees();
+            continue;
+        }
+        for (td::UINT4 v : b.builder.usedVariables().variables())
+        {
+            Tree derivative(&b.data, nullptr, stores.nVars, true);
             if (!equation.differentiate(derivative, v))
                 return 1;
-            if (!derivative.getRoot())
+            const auto entry = entries.find(static_cast<td::INT4>(v));
+            if (!derivative.getRoot() || entry == entries.end())
                 continue;
-            if (!b.evaluate(derivative, slope))
-                return 1;
-            std::printf("  d/d%s = %s = %g\n", b.values.names[v].c_str(), treeText(derivative).c_str(), slope);
+            std::printf("  d/d%s = %s = %g\n", stores.symbols.nameAt(v)->c_str(), treeText(derivative).c_str(),
+                        entry->second);
         }
+        b.state.releaseTrees();
     }
     return 0;
 }

@@ -220,6 +220,9 @@ enum class Road : unsigned char
     X(scWeightNotASymbol,              Solving,      "@SC.WeightNotASymbol")                                           \
     /* A weight on an equality constraint, which nothing reads: a warning at the weight. */                            \
     X(scWeightOnConstraint,            Solving,      "@SC.WeightOnConstraint")                                         \
+    /* Model builder: an attribute of an XML document's element that the element does not take */                      \
+    /* and nothing reads, warned of at the element's line with the attribute and the element. */                       \
+    X(scXmlAttribNotRead,              Solving,      "@SC.XmlAttribNotRead")                                           \
                                                                                                                        \
     /* Model builder: equations */                                                                                     \
     X(scCannotMakeExpressionTree,      Solving,      "@SC.CannotMakeExpressionTree")                                   \
@@ -571,6 +574,8 @@ enum class Road : unsigned char
     /* end of the entry. */                                                                                            \
     X(txtNegativeWeight,               XmlLog,       "Negative weight: @")                                             \
     X(txtWeightNotASymbol,             XmlLog,       "Weight is neither a number nor a symbol, 1 is used: @")          \
+    /* The same for an attribute that its element does not take: the attribute, the element. */                        \
+    X(txtAttribNotRead,                XmlLog,       "Attribute @ of @ is not read")                                   \
                                                                                                                        \
     /* Error-log texts of the XML road: declarations of variables and parameters. */                                   \
     X(txtMissingVars,                  XmlLog,       "Missing declation of variables!")                                \

@@ -47,6 +47,8 @@ public:
     // The value is copied into the string pool. The caller keeps the count of the
     // current node's attributes below cMaxAttribs.
     void addAttribute(const NameEntry* pName, const char* value, td::UINT4 length);
+    // Whether the current node has an attribute of that name already.
+    bool currentHasAttribute(const NameEntry* pName) const;
     // Replaces the current node's text by a pooled copy of the bytes.
     void setText(const char* bytes, td::UINT4 length);
 

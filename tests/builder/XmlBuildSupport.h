@@ -3,8 +3,6 @@
 #pragma once
 
 #include <complex>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,27 +11,10 @@
 
 #include "BuilderSupport.h"
 #include "XmlBuilder.h"
+#include "support/XmlData.h"
 
 namespace test
 {
-inline std::string xmlPath(const std::string& name) { return std::string(EQNKIT_TEST_DATA) + "/xml/" + name; }
-
-inline std::string readXml(const std::string& name)
-{
-    std::ifstream in(xmlPath(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// text with every from replaced by to.
-inline std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-    return text;
-}
-
 // A document of one root element with the given attributes and body.
 inline std::string doc(const std::string& rootAttribs, const std::string& body)
 {
@@ -93,4 +74,16 @@ template <typename T> struct XmlBuild
     dense::DiagMatrix<double> weights;
     cnt::SafeFullVector<td::INT4> odeList;
 };
+
+// Builds a document of a kind ("NR", "ODE", "DAE", "WLS") from its text.
+template <typename T> bool buildKind(XmlBuild<T>& b, const std::string& kind, const std::string& text)
+{
+    if (kind == "NR")
+        return b.nr(text);
+    if (kind == "ODE")
+        return b.ode(text);
+    if (kind == "DAE")
+        return b.dae(text);
+    return b.wls(text);
+}
 } // namespace test

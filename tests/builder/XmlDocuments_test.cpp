@@ -15,21 +15,10 @@
 
 namespace
 {
+using test::buildKind;
 using test::Cmplx;
 using test::doc;
 using test::XmlBuild;
-
-// Builds a document of a kind ("NR", "ODE", "DAE", "WLS") from its text.
-template <typename T> bool buildKind(XmlBuild<T>& b, const std::string& kind, const std::string& text)
-{
-    if (kind == "NR")
-        return b.nr(text);
-    if (kind == "ODE")
-        return b.ode(text);
-    if (kind == "DAE")
-        return b.dae(text);
-    return b.wls(text);
-}
 
 const std::string s_xy = "<Vars><Var name=\"x\"/><Var name=\"y\"/></Vars>";
 const std::string s_xyEqs = "<NLEqs><Eq fx=\"x = 1\"/><Eq fx=\"y = 2\"/></NLEqs>";

@@ -12,10 +12,12 @@
 
 #include "SolverSupport.h"
 #include "support/ScratchPath.h"
+#include "support/XmlData.h"
 
 namespace
 {
 using test::Cmplx;
+using test::lineOf;
 
 std::string domainOf(bool complex) { return complex ? ", domain = cmplx" : ""; }
 
@@ -136,18 +138,6 @@ template <typename T> std::string firstEntry(const std::string& doc)
     return errors.substr(0, errors.find('\n'));
 }
 
-// The line (from 1) of the one line of text that holds part.
-td::UINT4 lineOf(const std::string& text, const std::string& part)
-{
-    const std::size_t at = text.find(part);
-    EXPECT_NE(at, std::string::npos) << part;
-    EXPECT_EQ(text.find(part, at + 1), std::string::npos) << "twice: " << part;
-    td::UINT4 line = 1;
-    for (std::size_t i = 0; i < at && at != std::string::npos; ++i)
-        line += text[i] == '\n';
-    return line;
-}
-
 // Each entry about one element of an XML document stands at that element's line; the
 // element stands alone on its line in the document (its fourth or later).
 template <typename T> void expectEntriesAtTheElementsLine()
@@ -169,8 +159,9 @@ template <typename T> void expectEntriesAtTheElementsLine()
         const char* entry;   // the start of the entry's text after its line and section
     } cases[] = {
         {"an Eq without fx", doc(p, "<Eq fx=\"x = 1\"/>\n  <Eq/>\n", ""), "  <Eq/>", "Equation is neither condition"},
+        // Named first by the warning that nothing reads it.
         {"a misspelled fx", doc(p, "<Eq fx=\"x = 1\"/>\n<Eq fX=\"y = 2\"/>\n", ""), "<Eq fX=\"y = 2\"/>",
-         "Equation is neither condition"},
+         "Attribute fX of Eq is not read (@SC.XmlAttribNotRead)"},
         {"an unknown name", doc(p, "<Eq fx=\"x = 1\"/>\n<Eq fx=\"y = q\"/>\n", ""), "<Eq fx=\"y = q\"/>",
          "Unknown variable or parameter: q"},
         {"a function without a derivative", doc(p, "<Eq fx=\"x = 1\"/>\n<Eq fx=\"y = round(x, 1)\"/>\n", ""),

@@ -1,11 +1,15 @@
 // Loads whose equation groups or sections do not fit the model's type or the solver's kind:
 // every solver factory, both value types, the model-text road and the XML road.
+#include <algorithm>
 #include <complex>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sc/AtSubstitution.h>
 #include <sc/MessageKeys.h>
 #include <sc/SolverFactories.h>
 
@@ -282,49 +286,62 @@ TYPED_TEST(GroupFit, AModelLineAttributeGivenTwiceActsByItsLaterValue)
     EXPECT_NEAR(std::abs(subTwice.pSolver->getVariableValuesPtr()[0] - T(1.75)), 0.0, 1e-12);
 }
 
-TYPED_TEST(GroupFit, AnXmlSectionThatTheDocumentTypeDoesNotReadIsRefused)
+TYPED_TEST(GroupFit, AnXmlSectionThatTheDocumentTypeDoesNotReadIsRefusedAtItsLine)
 {
     const std::string domain = sl::ValueTraits<TypeParam>::isComplex ? "cmplx" : "real";
-    auto doc = [&domain](const char* type, const std::string& body) {
-        return std::string("<?xml version=\"1.0\"?>\n<Model type=\"") + type + "\" domain=\"" + domain + "\">" +
-               "<Vars conj=\"false\"><Var name=\"x\" val=\"1\"/></Vars><Params/>" + body + "</Model>";
+    const std::string vars = "<Vars conj=\"false\">\n<Var name=\"x\" val=\"1\"/>\n</Vars>\n<Params/>\n";
+    auto doc = [&](const char* type, const std::string& body) {
+        return std::string("<?xml version=\"1.0\"?>\n<Model type=\"") + type + "\" domain=\"" + domain + "\">\n" +
+               vars + body + "</Model>\n";
     };
-    const std::string nl = "<NLEqs><Eq fx=\"x = 1\"/></NLEqs>";
-    const std::string ode = "<ODEqs><Eq fx=\"x' = -x\"/></ODEqs>";
-    const std::string meas = "<MeasEqs><Eq fx=\"x = 1\"/></MeasEqs>";
-    const struct Case
+    // Each section of equations, limits or child models, as a document writes it.
+    const std::map<std::string, std::string> sections = {
+        {"NLEqs", "<NLEqs>\n<Eq fx=\"x = 1\"/>\n</NLEqs>\n"},
+        {"ODEqs", "<ODEqs>\n<Eq fx=\"x' = -x\"/>\n</ODEqs>\n"},
+        {"TFs", "<TFs>\n<Eq fx=\"x/x = 1/(s+1)\"/>\n</TFs>\n"},
+        {"MeasEqs", "<MeasEqs>\n<Eq fx=\"x = 1\"/>\n</MeasEqs>\n"},
+        {"ECs", "<ECs>\n<Eq fx=\"x = 1\"/>\n</ECs>\n"},
+        {"Limits", "<Limits>\n<Group>\n<Eq fx=\"x = 0\"/>\n</Group>\n</Limits>\n"},
+        {"Init", "<Init>\n</Init>\n"},
+    };
+    // Each kind with the section it builds from and those it does not read.
+    const struct KindCase
     {
         Kind kind;
-        std::string text;
-        const char* entry;
-    } cases[] = {
-        {Kind::NR, doc("NR", nl + ode), "Section ODEqs is not read in a model of type NR!"},
-        {Kind::NR, doc("NR", nl + meas), "Section MeasEqs is not read in a model of type NR!"},
-        {Kind::ODE, doc("ODE", ode + nl), "Section NLEqs is not read in a model of type ODE!"},
-        {Kind::ODE, doc("ODE", ode + "<Limits><Group><Eq fx=\"x = 0\"/></Group></Limits>"),
-         "Section Limits is not read in a model of type ODE!"},
-        {Kind::WLS, doc("WLS", meas + "<TFs><Eq fx=\"x/x = 1/(s+1)\"/></TFs>"),
-         "Section TFs is not read in a model of type WLS!"},
-        {Kind::WLS, doc("WLS", meas + "<Init/>"), "Section Init is not read in a model of type WLS!"},
-        {Kind::DAE, doc("DAE", ode + "<ECs><Eq fx=\"x = 1\"/></ECs>"),
-         "Section ECs is not read in a model of type DAE!"},
-        // A child model is an NR model.
-        {Kind::NR,
-         doc("NR", nl + "<Init><Model name=\"c\" type=\"NR\" domain=\"" + domain +
-                       "\"><Vars conj=\"false\"><Var name=\"u\"/></Vars><NLEqs><Eq fx=\"u = 1\"/></NLEqs>" + ode +
-                       "</Model></Init>"),
-         "Section ODEqs is not read in a model of type NR!"},
+        const char* type;
+        const char* own;
+        std::vector<const char*> notRead;
+    } kinds[] = {
+        {Kind::NR, "NR", "NLEqs", {"ODEqs", "TFs", "MeasEqs", "ECs"}},
+        {Kind::WLS, "WLS", "MeasEqs", {"NLEqs", "ODEqs", "TFs", "Init"}},
+        {Kind::ODE, "ODE", "ODEqs", {"NLEqs", "TFs", "MeasEqs", "ECs", "Limits", "Init"}},
+        {Kind::DAE, "DAE", "ODEqs", {"MeasEqs", "ECs"}},
     };
-    for (const Case& c : cases)
+    auto expectRefusedAt = [](Kind kind, const std::string& text, const char* section, const char* type) {
+        const std::size_t at = text.find(std::string("<") + section + ">");
+        const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+        Factory<TypeParam> f(kind);
+        EXPECT_FALSE(f.fromXml(text)) << text;
+        const char* const args[] = {section, type};
+        const std::string entry =
+            "(" + std::to_string(line) + ",Other):" + sc::substituteAt(msg::txtSectionNotRead, 2, args).c_str();
+        EXPECT_NE(f.errorLog().find(entry), std::string::npos) << text << "\n" << f.errorLog();
+    };
+    for (const KindCase& k : kinds)
     {
-        Factory<TypeParam> f(c.kind);
-        EXPECT_FALSE(f.fromXml(c.text)) << c.text;
-        EXPECT_NE(f.errorLog().find(c.entry), std::string::npos) << c.text << "\n" << f.errorLog();
+        for (const char* section : k.notRead)
+            expectRefusedAt(k.kind, doc(k.type, sections.at(k.own) + sections.at(section)), section, k.type);
     }
+    // A child model is an NR model: refused at its own section's line.
+    expectRefusedAt(Kind::NR,
+                    doc("NR", sections.at("NLEqs") + "<Init>\n<Model name=\"c\" type=\"NR\" domain=\"" + domain +
+                                  "\">\n" + vars + "<NLEqs>\n<Eq fx=\"u = 1\"/>\n</NLEqs>\n" + sections.at("ODEqs") +
+                                  "</Model>\n</Init>\n"),
+                    "ODEqs", "NR");
     // The sections of the kind build; a document's Stats is only names, which NR passes by.
     Factory<TypeParam> nr(Kind::NR);
-    EXPECT_TRUE(nr.fromXml(doc("NR", "<Stats name=\"st\"/>" + nl))) << nr.errorLog();
+    EXPECT_TRUE(nr.fromXml(doc("NR", "<Stats name=\"st\"/>\n" + sections.at("NLEqs")))) << nr.errorLog();
     Factory<TypeParam> dae(Kind::DAE);
-    EXPECT_TRUE(dae.fromXml(doc("DAE", ode + "<Init/>"))) << dae.errorLog();
+    EXPECT_TRUE(dae.fromXml(doc("DAE", sections.at("ODEqs") + "<Init/>"))) << dae.errorLog();
 }
 } // namespace

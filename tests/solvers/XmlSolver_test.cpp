@@ -16,6 +16,7 @@
 #include "SolverSupport.h"
 #include "support/RefusedFiles.h"
 #include "support/ScratchPath.h"
+#include "support/XmlData.h"
 
 namespace
 {
@@ -24,22 +25,9 @@ using test::BuiltSolver;
 using test::Cmplx;
 using test::XmlSolver;
 
-std::string dataPath(const std::string& name) { return std::string(EQNKIT_TEST_DATA) + "/xml/" + name; }
-
-std::string readFile(const std::string& name)
-{
-    std::ifstream in(dataPath(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-    return text;
-}
+using test::replaced;
+std::string dataPath(const std::string& name) { return test::xmlPath(name); }
+std::string readFile(const std::string& name) { return test::readXml(name); }
 
 // Every symbol's value by name.
 template <typename T> std::map<std::string, T> valuesByName(sc::ISolver<T>& s)

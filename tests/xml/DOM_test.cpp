@@ -115,7 +115,7 @@ TEST(XmlDOM, LookupsNeverReturnAnotherNameOfTheSameHash)
 
 TEST(XmlDOM, Attributes)
 {
-    Parsed p("<r a='1' b='' a='2' f='True'/>");
+    Parsed p("<r a='1' b='' d='2' f='True'/>");
     xml::Node r = p.root();
     EXPECT_EQ(r.getAttribCount(), 4u);
     ASSERT_NE(r.findAttrib("a"), nullptr);

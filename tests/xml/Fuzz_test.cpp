@@ -50,6 +50,8 @@ bool isKnown(const test::Outcome& o)
     if (it != knownMessages().end())
         return it->second == o.kind;
     const std::string closing = "Unexpected closing element name: '";
+    if (o.kind == 1 && o.message.rfind("Attribute '", 0) == 0)
+        return o.message.find("' given twice in element '") != std::string::npos;
     return o.kind == 1 && o.message.rfind(closing, 0) == 0 &&
            (o.message.find("'. Expected: '") != std::string::npos || o.message.ends_with("'. No element is open"));
 }
@@ -162,8 +164,8 @@ std::size_t walk(const xml::Node& doc)
         for (td::LUINT8 i = 0; i < n.getAttribCount(); ++i, ++visited)
         {
             const xml::Attrib& a = n.getAttribs()[i];
-            const xml::Attrib* pFirst = n.findAttrib(a.pName->pName->c_str());
-            EXPECT_TRUE(pFirst && pFirst <= &a && pFirst->pName == a.pName);
+            // A tree the parser accepts names each attribute of an element once.
+            EXPECT_EQ(n.findAttrib(a.pName->pName->c_str()), &a);
         }
         int children = 0;
         for (xml::Node c = n.getFirstChild(); !c.isEmpty(); c.nextSameName(), ++children)

@@ -99,7 +99,13 @@ TEST(XmlGrammar, ElementsAndAttributes)
 {
     runAll({
         ok(withDecl("<a x='1' y=\"2\"/>"), "a[x=1,y=2]"),
-        ok(withDecl("<a x='1' x='2'/>"), "a[x=1,x=2]"),
+        // An attribute given twice is not well-formed, also with a name of equal hash and
+        // length between (bA and ca) and in a nested element.
+        fails(withDecl("<a x='1' x='2'/>"), "Attribute 'x' given twice in element 'a'"),
+        fails(withDecl("<a x='1' y='2' x='1'></a>"), "Attribute 'x' given twice in element 'a'"),
+        fails(withDecl("<r><a bA='1' ca='2' bA='3'/></r>"), "Attribute 'bA' given twice in element 'a'"),
+        ok(withDecl("<a bA='1' ca='2'/>"), "a[bA=1,ca=2]"),
+        ok(withDecl("<r x='1'><a x='2'/><a x='3'/></r>"), "r[x=1](a[x=2] a[x=3])"),
         ok(withDecl("<a\n x = '1'\r\n\ty='' ></a>"), "a[x=1,y=]"),
         ok(withDecl("<a x=\"it's\" y='say \"hi\"' z='a<b>c'/>"), "a[x=it's,y=say \"hi\",z=a<b>c]"),
         ok(withDecl("<a:b-c.d_1 e:f='1'/>"), "a:b-c.d_1[e:f=1]"),

@@ -47,6 +47,8 @@ TEST(XmlLocations, LinesAndColumnsOfErrors)
         {"\xFE\xFF<?xml version='1.0'?><a/>", "Unsupported file encoding", 0, 0},
         {"<a/>", "Not an XML file", 0, 0},
         {"\xEF\xBB\xBF<?xml version='1.0'?>\n <a x=1/>", "Unexpected token", 1, 6},
+        // An attribute given again: on the line of the second name, where the name ends.
+        {decl + "\n<a>\n<b x='1' y='\n' z='2'\n   y='3'/></a>", "Attribute 'y' given twice in element 'b'", 4, 4},
     };
     for (const Row& r : rows)
     {

@@ -187,16 +187,22 @@ ErrorLog* beginElementEntry(const ReportCursor& d, td::UINT4 elementLine)
 }
 } // namespace
 
-template <typename T> void BuildState<T>::xmlWarning(const char* key, const char* text, const char* shown) const
+template <typename T>
+void BuildState<T>::xmlWarning(const char* key, const char* text, const char* shown, const char* shown2) const
 {
     const SolverData<T>& d = data();
     const td::UINT4 line = d.entryLine();
-    if (d.pLog)
+    if (d.pLog && shown2)
+        d.pLog->showFormatted(key, line, 0, sc::ILog::Warning, 2, shown, shown2);
+    else if (d.pLog)
         d.pLog->showKeyAt(key, line, 0, sc::ILog::Warning);
     ErrorLog* pLog = beginElementEntry(d, line);
     if (!pLog)
         return;
-    appendSubstituted(*pLog, text, shown);
+    if (shown2)
+        appendSubstituted(*pLog, text, shown, shown2);
+    else
+        appendSubstituted(*pLog, text, shown);
     pLog->append(" (");
     pLog->append(key);
     pLog->append(')');

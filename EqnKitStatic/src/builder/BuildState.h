@@ -172,8 +172,9 @@ public:
     }
     // A key as a warning at the line of the element being read: on the logger (the XML
     // road's keys are otherwise held) and as an entry of text (its "@" the written text
-    // shown) ending in " (<key>)".
-    void xmlWarning(const char* key, const char* text, const char* shown) const;
+    // shown, and shown2 when given) ending in " (<key>)". The logger is given the key alone,
+    // or with both texts when there are two (an attribute and its element).
+    void xmlWarning(const char* key, const char* text, const char* shown, const char* shown2 = nullptr) const;
 
     // The expression parser of the build; made first and gone last, as the trees of the
     // pool use its node pools.

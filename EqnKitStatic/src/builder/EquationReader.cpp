@@ -15,14 +15,8 @@ bool isCaseWord(int word) { return word == sc::idx(sc::ReservedID::Case) || word
 bool isEndWord(int word) { return word == sc::idx(sc::ReservedID::End); }
 } // namespace
 
-template <typename T>
-bool EquationReader<T>::buildSymbolicJacobian(Iterator& it, td::UINT4 eqIndex, td::UINT4& nonZeroCount, char kind)
+template <typename T> bool EquationReader<T>::buildEquationTree(Iterator& it, Tree& tree)
 {
-    SolverData<T>& d = _s.data();
-    BuildPhaseTimer timer;
-    _s.parser.clearTokens();
-    _used.begin();
-    Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
     const Place at = placeOf(it);
     bool ok = false;
     td::BYTE exprKind = 0;
@@ -36,10 +30,21 @@ bool EquationReader<T>::buildSymbolicJacobian(Iterator& it, td::UINT4 eqIndex, t
         default: _s.lineError(msg::scUnexpectedExpressionType, at); break;
         }
     }
-    timer.lap(&BuildClock::parseMs);
     // A comparison has no residual to solve for: refused before it is differentiated.
-    if (ok && _s.refusesComparison(tree))
-        ok = false;
+    return ok && !_s.refusesComparison(tree);
+}
+
+template <typename T>
+bool EquationReader<T>::buildSymbolicJacobian(Iterator& it, td::UINT4 eqIndex, td::UINT4& nonZeroCount, char kind)
+{
+    SolverData<T>& d = _s.data();
+    BuildPhaseTimer timer;
+    _s.parser.clearTokens();
+    _used.begin();
+    Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
+    const Place at = placeOf(it);
+    bool ok = buildEquationTree(it, tree);
+    timer.lap(&BuildClock::parseMs);
     if (ok)
     {
         d.keyLine = at.line;

@@ -24,6 +24,10 @@ public:
     // The variables of each equation are collected into used.
     EquationReader(BuildState<T>& state, UsedVariables<T>& used) : _s(state), _used(used), _jacobian(state, used) {}
 
+    // The tree of the equation at it, with the parser's tokens cleared and the variables
+    // collected from before: plain, if or switch (which leaves it on its end line); false
+    // after a key, also for an equation that is a comparison.
+    bool buildEquationTree(Iterator& it, Tree& tree);
     // Compiles the equation at it (an if or a switch leaves it on its end line) into
     // the residual list of its kind and adds its Jacobian entries to row eqIndex.
     bool buildSymbolicJacobian(Iterator& it, td::UINT4 eqIndex, td::UINT4& nonZeroCount, char kind);

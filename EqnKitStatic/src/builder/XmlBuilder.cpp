@@ -10,6 +10,7 @@
 
 #include "JacobianBuilder.h"
 #include "XmlAssignmentReader.h"
+#include "XmlAttributes.h"
 #include "XmlChildModels.h"
 #include "XmlDAEReader.h"
 #include "XmlDeclarationReader.h"
@@ -135,8 +136,9 @@ template <typename T> void XmlBuilder<T>::bindXmlEntry(SolverData<T>& data)
 template <typename T> bool XmlBuilder<T>::loadNRFromXML(const td::String& source, SolverData<T>& data)
 {
     bindXmlEntry(data);
-    return readDocument(data, source, FileFailure::WithParserText,
-                        [this](const xml::Node& root) { return checkModelHeader(root, "NR") && loadNRModel(root); });
+    return readDocument(data, source, FileFailure::WithParserText, [this](const xml::Node& root) {
+        return checkXmlDocument(root, "NR", ModelKind::NL) && loadNRModel(root);
+    });
 }
 
 template <typename T> bool XmlBuilder<T>::loadODEFromXML(const td::String& source, SolverData<T>& data)
@@ -163,7 +165,7 @@ template <typename T> bool XmlBuilder<T>::loadDAEFromXML(const td::String& sourc
 template <typename T> bool XmlBuilder<T>::loadNRModel(const xml::Node& root, SolverData<T>& data)
 {
     bindXmlEntry(data);
-    return loadNRModel(root);
+    return checkXmlSections(root, ModelKind::NL) && loadNRModel(root);
 }
 
 template <typename T> bool XmlBuilder<T>::checkModelHeader(const xml::Node& root, const char* tag)
@@ -203,8 +205,25 @@ template <typename T> bool XmlBuilder<T>::checkXmlSections(const xml::Node& root
     const td::BYTE k = static_cast<td::BYTE>(kind);
     for (const SectionKinds& section : cSections)
     {
-        if ((section.kinds & (1u << k)) == 0 && !child(root, section.name).isEmpty())
+        const xml::Node element = child(root, section.name);
+        if ((section.kinds & (1u << k)) == 0 && !element.isEmpty())
+        {
+            const ElementLine line(_s.data().xmlLine, element);
             return _s.xmlError(sc::msg::txtSectionNotRead, section.name, cKindTags[k]);
+        }
+    }
+    return true;
+}
+
+template <typename T> bool XmlBuilder<T>::checkXmlDocument(const xml::Node& root, const char* tag, ModelKind kind)
+{
+    if (!checkModelHeader(root, tag) || !checkXmlSections(root, kind))
+        return false;
+    for (const xmlattributes::Unread& u : xmlattributes::findUnread(root, kind))
+    {
+        const ElementLine line(_s.data().xmlLine, u.element);
+        _s.xmlWarning(sc::msg::scXmlAttribNotRead, sc::msg::txtAttribNotRead, u.attribute,
+                      u.element.getName()->c_str());
     }
     return true;
 }
@@ -212,8 +231,7 @@ template <typename T> bool XmlBuilder<T>::checkXmlSections(const xml::Node& root
 template <typename T> bool XmlBuilder<T>::loadNRModel(const xml::Node& root)
 {
     SolverData<T>& d = _s.data();
-    if (!checkXmlSections(root, ModelKind::NL) ||
-        !XmlDeclarationReader<T>(_s, _used).loadVarsAndParams(child(root, "Vars"), child(root, "Params")))
+    if (!XmlDeclarationReader<T>(_s, _used).loadVarsAndParams(child(root, "Vars"), child(root, "Params")))
         return false;
     const xml::Node nlEqs = child(root, "NLEqs");
     if (nlEqs.isEmpty())
@@ -254,8 +272,8 @@ template <typename T> bool XmlBuilder<T>::loadProcSections(const xml::Node& root
 template <typename T> bool XmlBuilder<T>::loadWLSModel(const xml::Node& root)
 {
     SolverData<T>& d = _s.data();
-    if (!checkModelHeader(root, "WLS") || !checkXmlSections(root, ModelKind::WLS) ||
-        !XmlStatisticsReader<T>(_s).loadStats(root) || !XmlGeneratorReader<T>(_s).loadRndGens(root) ||
+    if (!checkXmlDocument(root, "WLS", ModelKind::WLS) || !XmlStatisticsReader<T>(_s).loadStats(root) ||
+        !XmlGeneratorReader<T>(_s).loadRndGens(root) ||
         !XmlDeclarationReader<T>(_s, _used).loadVarsAndParams(child(root, "Vars"), child(root, "Params")))
         return false;
     const xml::Node meas = child(root, "MeasEqs");
@@ -334,7 +352,7 @@ template <typename T> double XmlBuilder<T>::measurementWeight(const xml::Node& e
 template <typename T> bool XmlBuilder<T>::loadODEModel(const xml::Node& root)
 {
     SolverData<T>& d = _s.data();
-    if (!checkModelHeader(root, "ODE") || !checkXmlSections(root, ModelKind::ODE))
+    if (!checkXmlDocument(root, "ODE", ModelKind::ODE))
         return false;
     d.dynamics = 1;
     xml::Node eq = child(child(root, "ODEqs"), "Eq");

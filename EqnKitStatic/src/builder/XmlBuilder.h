@@ -39,9 +39,13 @@ public:
     // The root's type (exactly tag), domain, desc and eps.
     bool checkModelHeader(const xml::Node& root, const char* tag);
     // Every section of the root is one the kind reads; false after an entry naming the
-    // first that is not.
+    // first that is not, at its line.
     bool checkXmlSections(const xml::Node& root, ModelKind kind);
-    // The readers of the kinds; loadNRModel also reads an Init child's element.
+    // The root and its sections as above; then a warning at each element whose attribute
+    // it does not take and nothing reads (child models included).
+    bool checkXmlDocument(const xml::Node& root, const char* tag, ModelKind kind);
+    // The readers of the kinds: ODE and WLS check their document first; loadNRModel reads
+    // one checked before, also an Init child's element (its sections checked by the entry).
     bool loadNRModel(const xml::Node& root);
     bool loadODEModel(const xml::Node& root);
     bool loadWLSModel(const xml::Node& root);

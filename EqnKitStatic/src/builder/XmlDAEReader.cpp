@@ -67,7 +67,7 @@ bool XmlDAEReader<T>::expandXmlODEs(const xml::Node& odeqs, td::UINT4 nODE, td::
 
 template <typename T> bool XmlDAEReader<T>::loadDAEModel(const xml::Node& root)
 {
-    if (!_entry.checkModelHeader(root, "DAE") || !_entry.checkXmlSections(root, ModelKind::DAE))
+    if (!_entry.checkXmlDocument(root, "DAE", ModelKind::DAE))
         return false;
     _s.data().dynamics = 2;
     XmlODEReader<T>(_s, _used).loadIntegrationMethod(root);

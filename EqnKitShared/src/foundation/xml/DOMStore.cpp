@@ -101,6 +101,17 @@ void DOMStore::addAttribute(const NameEntry* pName, const char* value, td::UINT4
     pNode->nAttribs = n + 1;
 }
 
+bool DOMStore::currentHasAttribute(const NameEntry* pName) const
+{
+    const Attrib* pAttribs = _current->pAttribs;
+    for (td::LUINT8 i = 0; i < _current->nAttribs; ++i)
+    {
+        if (pAttribs[i].pName == pName)
+            return true;
+    }
+    return false;
+}
+
 void DOMStore::setText(const char* bytes, td::UINT4 length)
 {
     _current->text = td::PoolString();

@@ -67,6 +67,14 @@ td::BYTE DOMReader::parseAttributes()
             raise(ParserException::Syntax, "More than 4096 attributes in one element");
         td::UINT4 hash = readName();
         const NameEntry* pName = _store.intern(hash, _token.data(), _token.length());
+        // Not well-formed: refused on the line of the second name, where it ends.
+        if (_store.currentHasAttribute(pName))
+        {
+            td::String text;
+            text.format("Attribute '%s' given twice in element '%s'", _token.c_str(),
+                        _store.current()->pName->pName->c_str());
+            raise(ParserException::Syntax, text);
+        }
         skipBlanks();
         if (*_pCur != '=')
             raise(ParserException::Syntax, "Unexpected token");
