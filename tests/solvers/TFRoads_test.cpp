@@ -1,0 +1,76 @@
+// Transfer functions read alike on both roads: a variable as a coefficient under every
+// method (stage variables stand elsewhere in an XML document).
+#include <cmath>
+#include <complex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DAERoads.h"
+
+namespace
+{
+using sc::Solution;
+using test::BothRoads;
+using test::Cmplx;
+using test::DAEModel;
+using test::firstDifferenceByName;
+using test::valueOf;
+
+template <typename T> class TFRoads : public ::testing::Test
+{
+};
+using Builds = ::testing::Types<double, Cmplx>;
+TYPED_TEST_SUITE(TFRoads, Builds);
+
+// Steps both roads of a model n times from t = 0 by dT: each step's status and iteration
+// count, and every symbol bit for bit, agree.
+template <typename T> void expectRoadsStepAlike(BothRoads<T>& roads, double dT, int n)
+{
+    for (sc::ISolver<T>* s : roads.solvers)
+    {
+        s->setStepSize(dT);
+        ASSERT_TRUE(s->reset(0.0));
+    }
+    for (int k = 1; k <= n; ++k)
+    {
+        const Solution status = roads.text.pSolver->step(1);
+        ASSERT_EQ(status, Solution::OK) << "step " << k << " " << roads.text.keys();
+        ASSERT_EQ(roads.xml.pSolver->step(1), status) << "step " << k;
+        ASSERT_EQ(roads.text.pSolver->getNumberOfIterations(), roads.xml.pSolver->getNumberOfIterations())
+            << "step " << k;
+        ASSERT_EQ(firstDifferenceByName(*roads.text.pSolver, *roads.xml.pSolver), "") << "step " << k;
+    }
+}
+
+// y0 / u0 = x/(s + 1), the state x (declared first) as the gain: under the stage methods
+// the document's stage variables follow their states, the model text's follow all declared
+// variables, and both roads still step bit for bit (before, RK4 parted in the last bit of y0
+// at the fourth step). Also with a second state fed by the output, a time-varying input and
+// an algebraic variable that reads the output.
+TYPED_TEST(TFRoads, AVariableCoefficientStepsAlikeUnderEveryMethod)
+{
+    using T = TypeParam;
+    DAEModel plain;
+    plain.vars = {{"x", "2"}, {"y0", "0"}, {"u0", "0"}};
+    plain.tfs = {"y0 / u0 = x/(s + 1)"};
+    plain.odes = {"x' = -x"};
+    plain.nles = {"u0 = 1"};
+    DAEModel coupled;
+    coupled.vars = {{"x", "2"}, {"w", "0"}, {"y0", "0"}, {"u0", "0"}, {"z", "1"}};
+    coupled.tfs = {"y0 / u0 = x/(s + 1)"};
+    coupled.odes = {"x' = -x", "w' = y0 - w"};
+    coupled.nles = {"u0 = 1 + 0.5*sin(t)", "z^2 + y0*z = 2"};
+    for (const DAEModel* m : {&plain, &coupled})
+    {
+        for (const char* method : test::s_daeMethods)
+        {
+            SCOPED_TRACE(std::string(m == &plain ? "plain " : "coupled ") + method);
+            BothRoads<T> roads(*m, method);
+            ASSERT_TRUE(roads.built);
+            expectRoadsStepAlike(roads, 0.05, 40);
+        }
+    }
+}
+
+} // namespace
