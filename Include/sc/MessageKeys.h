@@ -426,6 +426,9 @@ enum class Road : unsigned char
     /* succeeds. */                                                                                                    \
     X(scStepAfterRefusedReset,         Solving,      "@SC.StepAfterRefusedReset")                                      \
     X(scDAEFactorizationError,         Solving,      "@SC.DAEFactorizationError")                                      \
+    /* A reset, or a run's repetition, that cannot make a transfer function's output equation */                       \
+    /* hold: its first state has no weight there. A warning at the function; its states stay. */                       \
+    X(scTFOutputCannotBeMet,           Solving,      "@SC.TFOutputCannotBeMet")                                        \
     /* Error-log texts of a build (section ReadModel). */                                                              \
     X(txtCannotReadData,               BuildLog,     "Cannot read the data..")                                         \
     X(txtMissingInitialValues,         BuildLog,     "Missing initial values..")                                       \

@@ -24,6 +24,7 @@ template <typename T> void SolverStores<T>::beginBuild(td::UINT4 nRecords)
     constraintJacobian.reserve(0);
     limitGroups.clean();
     daeVarRecords.clean();
+    tfStarts.clear();
     fnLimits.clear();
     generators.reserve(0);
     statistics.reserve(0);

@@ -142,7 +142,8 @@ bool TFReader<T>::expandTransferFunction(const TFStatement& stmt, td::UINT4& row
     td::INT4 position = 0;
     d.keyLine = line.line;
     d.keyColumn = line.column;
-    const TFFailure failure = DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, row, nonZeros, position);
+    const TFFailure failure =
+        DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, placeOf(it), row, nonZeros, position);
     d.keyLine = d.keyColumn = 0;
     _s.releaseTrees();
     const bool withDenominator = tf.denomOrder > 0;

@@ -11,6 +11,7 @@
 #include <sc/MessageKeys.h>
 
 #include "RPNDerivParser.h"
+#include "TFStarts.h"
 
 namespace sl
 {
@@ -232,17 +233,9 @@ template <typename T> void DAESolver<T>::saveHistory()
     }
 }
 
-template <typename T> void DAESolver<T>::copyTargets()
+template <typename T> void DAESolver<T>::startTransferFunctions()
 {
-    SolverStores<T>& s = this->_stores;
-    const DAEVarRecords& records = s.daeVarRecords;
-    T* x = s.values.data();
-    for (td::UINT4 i = 0; i < records.size() && i < s.nVars; ++i)
-    {
-        const td::INT4 c = records[i].firstTFState;
-        if (c > 0 && static_cast<td::UINT4>(c) < s.nVars)
-            x[c] = x[i];
-    }
+    TFStarts<T>(this->_stores, *this).solve(this->_eps, this->_pLog);
 }
 
 template <typename T> bool DAESolver<T>::solveInitialProblem()
@@ -289,7 +282,7 @@ template <typename T> bool DAESolver<T>::reset(double t0)
     this->statusPlace(Solver<T>::PlaceEndTime) = T(DBL_MAX);
     this->_running = 1;
     this->_auxCounter = this->_totalIterations = this->_iterationsInPass = 0;
-    copyTargets();
+    startTransferFunctions();
     this->setRepetition(0);
     this->setPass(0);
     if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
@@ -374,7 +367,9 @@ bool DAESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
     const bool untilStopped = t0 >= tEnd;
     for (td::INT4 rep = 0;; ++rep)
     {
-        copyTargets();
+        // The functions start from their outputs at the run's start time.
+        this->setTimeParam(t0);
+        startTransferFunctions();
         this->setRepetition(static_cast<td::UINT4>(rep));
         this->setPass(0);
         if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
