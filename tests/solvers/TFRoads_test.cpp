@@ -1,5 +1,6 @@
-// Transfer functions read alike on both roads: a variable as a coefficient under every
-// method (stage variables stand elsewhere in an XML document).
+// Transfer functions read alike on both roads: a limit in f(s) whatever the index of the
+// symbols it names, and a variable as a coefficient under every method (stage variables
+// stand elsewhere in an XML document).
 #include <cmath>
 #include <complex>
 #include <string>
@@ -40,6 +41,30 @@ template <typename T> void expectRoadsStepAlike(BothRoads<T>& roads, double dT, 
         ASSERT_EQ(roads.text.pSolver->getNumberOfIterations(), roads.xml.pSolver->getNumberOfIterations())
             << "step " << k;
         ASSERT_EQ(firstDifferenceByName(*roads.text.pSolver, *roads.xml.pSolver), "") << "step " << k;
+    }
+}
+
+// y / u = 1/(lim(b, lo, hi)*s + 1) with b, lo and hi after twelve parameters (symbol index
+// 14 and on): both roads build it and step alike, with the time constant limited to 5. Before,
+// the model text refused a limit whose argument stood at index 10 or later.
+TYPED_TEST(TFRoads, ALimitInFsReadsSymbolsAtAnyIndex)
+{
+    using T = TypeParam;
+    DAEModel m;
+    m.vars = {{"y", "0"}, {"u", "0"}};
+    for (int i = 1; i <= 12; ++i)
+        m.params.push_back({"p" + std::to_string(i), std::to_string(i)});
+    m.params.insert(m.params.end(), {{"b", "7"}, {"lo", "0"}, {"hi", "5"}});
+    m.tfs = {"y / u = 1/(lim(b, lo, hi)*s + 1)"};
+    m.nles = {"u = 1"};
+    for (const char* method : test::s_daeMethods)
+    {
+        SCOPED_TRACE(method);
+        BothRoads<T> roads(m, method);
+        ASSERT_TRUE(roads.built);
+        expectRoadsStepAlike(roads, 0.05, 40);
+        // y = 1 - e^(-t/5) at t = 2, to the method's order.
+        EXPECT_NEAR(std::abs(valueOf(*roads.text.pSolver, "y") - T(1 - std::exp(-0.4))), 0, 2e-3);
     }
 }
 
