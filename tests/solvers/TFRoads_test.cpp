@@ -1,6 +1,6 @@
 // Transfer functions read alike on both roads: a limit in f(s) whatever the index of the
-// symbols it names, and a variable as a coefficient under every method (stage variables
-// stand elsewhere in an XML document).
+// symbols it names, a variable as a coefficient under every method (stage variables stand
+// elsewhere in an XML document), and the names of a mistake in f(s).
 #include <cmath>
 #include <complex>
 #include <string>
@@ -98,4 +98,30 @@ TYPED_TEST(TFRoads, AVariableCoefficientStepsAlikeUnderEveryMethod)
     }
 }
 
+// Two names side by side in f(s) are named in the document's entry as in an XML equation's
+// and in the model text's key: K, at its position in f(s) and at its line and column.
+TYPED_TEST(TFRoads, NamesSideBySideInFsAreNamedOnBothRoads)
+{
+    using T = TypeParam;
+    DAEModel m;
+    m.vars = {{"y", "0"}, {"u", "0"}};
+    m.params = {{"R", "1"}, {"K", "2"}};
+    m.tfs = {"y / u = 1/(R K*s + 1)"};
+    m.nles = {"u = 1"};
+    const bool complex = sl::ValueTraits<T>::isComplex;
+    test::XmlSolver<T, sl::DAESolver<T>> xml;
+    EXPECT_FALSE(xml.fromText(m.xml("Euler", complex)));
+    // Declaration, root, Vars, y, u, /Vars, Params, R, K, /Params, TFs: the Eq on line 12.
+    EXPECT_EQ(xml.errors(),
+              "(12,TFs):Cannot make expression for Transfer Function: 1/(R K*s + 1) "
+              "(@ET.LabelAfterOperand: K at position 6)\n(12,TFs):Eq#: 0\n(0,Other):Cannot read the data..");
+    test::BuiltSolver<T, sl::DAESolver<T>> text;
+    EXPECT_FALSE(text.build(m.text("Euler", complex)));
+    // The header's 3 lines, the model line, Vars, y, u, Params, R, K, TFs: line 12, where K
+    // stands in column 14 of "y / u = 1/(R K*s + 1)".
+    ASSERT_FALSE(text.log.messages.empty());
+    EXPECT_EQ(text.log.messages[0].text, "@ET.LabelAfterOperand: K");
+    EXPECT_EQ(text.log.messages[0].line, 12u);
+    EXPECT_EQ(text.log.messages[0].col, 14u);
+}
 } // namespace
