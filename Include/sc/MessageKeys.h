@@ -454,6 +454,9 @@ enum class Road : unsigned char
     /* The same for a step that reached the iteration limit or oscillated: a smaller step may */                       \
     /* pass. */                                                                                                        \
     X(scStepFailedSmallerDTMayPass,    Solving,      "@SC.StepFailedSmallerDTMayPass")                                 \
+    /* A reset, or a run's repetition, that cannot make a transfer function's output equation */                       \
+    /* hold: its first state has no weight there. A warning at the function; its states stay. */                       \
+    X(scTFOutputCannotBeMet,           Solving,      "@SC.TFOutputCannotBeMet")                                        \
     /* Error-log texts of a build (section ReadModel). */                                                              \
     X(txtCannotReadData,               BuildLog,     "Cannot read the data..")                                         \
     X(txtMissingInitialValues,         BuildLog,     "Missing initial values..")                                       \

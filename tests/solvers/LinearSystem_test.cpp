@@ -1,7 +1,10 @@
 // The results of a solver's linear system: each refusal of the sparse solver keeps why it
-// was refused and maps to the status of the step refused, factorisation or solve.
+// was refused and maps to the status of the step refused, factorisation or solve; a column
+// order gives the sparse solver the matrix in that order and answers by unknown.
 #include <complex>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,5 +86,53 @@ TYPED_TEST(LinearResults, EachRefusalKeepsItsReasonAndMapsToTheStatusOfItsStep)
     expectRefused(system.refuseFactorisation(), Result::failed(), Solution::FactorizationError, "refused");
     EXPECT_FALSE(system.isHeld());
     EXPECT_TRUE(system.needsFactorisation());
+}
+
+// A column order puts each unknown's cells into its column: the sparse solver gets the matrix
+// filled in that order by hand, so the solution is that one's bit for bit, answered by
+// unknown, and a singular matrix's column is told as its unknown.
+TYPED_TEST(LinearResults, AColumnOrderSolvesTheMatrixFilledInThatOrder)
+{
+    using T = TypeParam;
+    const std::vector<td::UINT4> columnOf = {2, 0, 1};
+    // Row r, unknown i: a[r][i]; unknown 1 has no weight in the singular one.
+    const double a[3][3] = {{4, 1, 0.5}, {1, 3, 0.25}, {0.5, 2, 5}};
+    const T rhs[] = {T(1), T(2), T(3)};
+    auto fill = [&a](sparse::IMatrixReceiver<T>& target, const std::vector<td::UINT4>& order, bool singular) {
+        for (td::INT4 r = 0; r < 3; ++r)
+        {
+            for (td::UINT4 i = 0; i < 3; ++i)
+            {
+                const T v(singular && i == 1 ? 0.0 : a[r][i]);
+                target.put(r, static_cast<td::INT4>(order.empty() ? i : order[i]), &v);
+            }
+        }
+    };
+    for (bool singular : {false, true})
+    {
+        sl::LinearSystem<T> ordered, byHand;
+        ordered.define(3, 9, sl::SystemForm::Square, 0);
+        byHand.define(3, 9, sl::SystemForm::Square, 0);
+        ordered.orderColumns(columnOf);
+        fill(ordered.beginSquareFill(), {}, singular);
+        fill(byHand.beginSquareFill(), columnOf, singular);
+        const sl::LinearResult o = ordered.factorise(), h = byHand.factorise();
+        ASSERT_EQ(bool(o), !singular);
+        ASSERT_EQ(bool(h), !singular);
+        if (singular)
+        {
+            ASSERT_GE(h.result.column, 0);
+            EXPECT_EQ(columnOf[static_cast<std::size_t>(o.result.column)], static_cast<td::UINT4>(h.result.column));
+            EXPECT_EQ(o.result.column, 1);
+            continue;
+        }
+        T x[3] = {}, byColumn[3] = {};
+        ASSERT_TRUE(ordered.solve(rhs, x));
+        ASSERT_TRUE(byHand.solve(rhs, byColumn));
+        for (td::UINT4 i = 0; i < 3; ++i)
+            EXPECT_EQ(std::memcmp(&x[i], &byColumn[columnOf[i]], sizeof(T)), 0) << i;
+        // And it is the solution: row 0 of a x.
+        EXPECT_NEAR(std::abs(T(a[0][0]) * x[0] + T(a[0][1]) * x[1] + T(a[0][2]) * x[2] - rhs[0]), 0, 1e-14);
+    }
 }
 } // namespace

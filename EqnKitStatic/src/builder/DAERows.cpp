@@ -110,8 +110,8 @@ template <typename T> bool DAERows<T>::compileRow(Node* pRoot, td::UINT4 row, td
 }
 
 template <typename T> TFFailure DAERows<T>::realiseTransferFunction(Tree& fTree, const TransferFunction& tf,
-                                                                    td::UINT4& row, td::UINT4& nonZeros,
-                                                                    td::INT4& position)
+                                                                    const Place& at, td::UINT4& row,
+                                                                    td::UINT4& nonZeros, td::INT4& position)
 {
     SolverData<T>& d = _s.data();
     const td::UINT2 s = _s.getNumberOfStages();
@@ -142,11 +142,24 @@ template <typename T> TFFailure DAERows<T>::realiseTransferFunction(Tree& fTree,
                 return TFFailure::StateRows;
         }
     }
+    // The last algebraic row reads the first state: a reset solves that state from it.
+    EvaluatorSparseMatrix<T>& jacobian = d.stores.jacobian;
+    td::UINT4 firstEntry = jacobian.size();
     for (td::UINT2 k = tf.stateCount(); k < tf.equationCount(); ++k)
     {
+        firstEntry = jacobian.size();
         if (!compileRow(eqs[k], row++, nonZeros))
             return TFFailure::OutputRows;
     }
+    TFStart start;
+    start.row = row - 1;
+    start.firstState = static_cast<td::UINT4>(tf.firstState);
+    start.entry = jacobian.findEntry(start.row, start.firstState, firstEntry);
+    if (start.entry == jacobian.size())
+        start.entry = TFStart::cNoEntry;
+    start.line = at.line;
+    start.column = at.column;
+    d.stores.tfStarts.push(start);
     return TFFailure::None;
 }
 

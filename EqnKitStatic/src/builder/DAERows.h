@@ -9,6 +9,7 @@
 
 #include "DAEStageContext.h"
 #include "JacobianBuilder.h"
+#include "TextPlace.h"
 
 namespace sl
 {
@@ -49,10 +50,10 @@ public:
     bool mapDAEVarHistory(Tree& tree, Node* pIntegral, td::UINT4 variable, td::UINT4 eqNo);
     // Compiles root as row with the derivatives by every variable it reads.
     bool compileRow(Node* pRoot, td::UINT4 row, td::UINT4& nonZeros);
-    // The realisation of f(s) (fTree) and its rows from row on; position is the
-    // coefficient that still holds s.
-    TFFailure realiseTransferFunction(Tree& fTree, const TransferFunction& tf, td::UINT4& row, td::UINT4& nonZeros,
-                                      td::INT4& position);
+    // The realisation of f(s) (fTree) and its rows from row on, and the function's start
+    // record, which places it at; position is the coefficient that still holds s.
+    TFFailure realiseTransferFunction(Tree& fTree, const TransferFunction& tf, const Place& at, td::UINT4& row,
+                                      td::UINT4& nonZeros, td::INT4& position);
 
 private:
     DAEStageContext stageContext(td::UINT4 state) const;

@@ -25,6 +25,7 @@ template <typename T> void SolverStores<T>::beginBuild(td::UINT4 nRecords)
     constraintPlaces.clear();
     limitGroups.clean();
     daeVarRecords.clean();
+    tfStarts.clear();
     fnLimits.clear();
     generators.reserve(0);
     statistics.reserve(0);

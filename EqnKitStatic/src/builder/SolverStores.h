@@ -36,6 +36,22 @@ template <typename T> struct LimitGroup
     td::BYTE enabled = 1;
 };
 
+// A transfer function of a DAE model as a reset sets it going: the row of its algebraic
+// equation that reads its first state (the output equation; the input equation of a
+// polynomial), that state's symbol and Jacobian entry in the row (cNoEntry: none, the state
+// has no weight there), and where the function stands (its statement's line and column; an
+// XML document's Eq line, column 0).
+struct TFStart
+{
+    static constexpr td::UINT4 cNoEntry = 0xFFFFFFFFu;
+
+    td::UINT4 row = 0;
+    td::UINT4 firstState = 0;
+    td::UINT4 entry = cNoEntry;
+    td::UINT4 line = 0;
+    td::UINT4 column = 0;
+};
+
 // Settings of the solver that a build reads (and the pivot flag that it clears).
 struct BuildSettings
 {
@@ -122,8 +138,10 @@ template <typename T> struct SolverStores
     cnt::PushBackVector<sc::TextPlace> constraintPlaces;
     EvaluatorVect<T> sections[cSections];
     cnt::SafeFullVector<LimitGroup<T>> limitGroups;
-    // DAE models: one record per variable (fresh records hold -1).
+    // DAE models: one record per variable (fresh records hold -1), and one per transfer
+    // function in statement order.
     DAEVarRecords daeVarRecords;
+    cnt::PushBackVector<TFStart> tfStarts;
     FnLimits<T> fnLimits;
     RndGenManager generators;
     StatisticsStore<T> statistics;

@@ -96,7 +96,10 @@ template <typename T> bool TFReader<T>::readTransferFunction(const Iterator& it,
     const typename RPNParser<T>::NoAssignment rightSide(_s.parser);
     if (!_s.parser.compileTokens(it, cFirstFnToken, kind) || kind != 1)
         return _s.lineError(msg::scTFsWrongTokens, fs);
+    // A limit's argument and bounds are checked when the rows are made: the values of
+    // the symbols they name are not there yet.
     Tree* pTree = _s.newTree();
+    pTree->setFormOnly(true);
     if (!_s.buildTree(*pTree, it))
         return _s.lineError(msg::scTFsCannotMakeET, fs);
     if (_s.refusesComparison(*pTree))
@@ -142,7 +145,8 @@ bool TFReader<T>::expandTransferFunction(const TFStatement& stmt, td::UINT4& row
     td::INT4 position = 0;
     d.keyLine = line.line;
     d.keyColumn = line.column;
-    const TFFailure failure = DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, row, nonZeros, position);
+    const TFFailure failure =
+        DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, placeOf(it), row, nonZeros, position);
     d.keyLine = d.keyColumn = 0;
     _s.releaseTrees();
     const bool withDenominator = tf.denomOrder > 0;

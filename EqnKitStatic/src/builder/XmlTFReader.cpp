@@ -29,16 +29,6 @@ td::String trimmed(const char* b, const char* e)
     return b < e ? td::String(b, static_cast<std::size_t>(e - b)) : td::String();
 }
 
-// The name that starts at column (from 1) of text; empty without a column.
-td::String nameAt(const td::String& text, td::UINT4 column)
-{
-    if (column == 0 || column > text.length())
-        return td::String();
-    TextLexer lexer(false);
-    lexer.start(text.c_str() + column - 1);
-    return lexer.next(false) == TokenCodes::IDENTIFIER ? lexer.lexeme() : td::String();
-}
-
 // The names the Var of vars and the Param of params declare, and the time and the step
 // that every dynamic model has. A group's members (k.a of k{a, b}) are no names an
 // expression reads.
@@ -61,12 +51,11 @@ Names declaredNames(const xml::Node& vars, const xml::Node& params)
 // when there is none.
 template <typename T> td::String undeclaredName(const TokenNode<T>* pFirst, const td::String& fn, const Names& declared)
 {
-    constexpr td::UINT4 cUnresolved = 0xFFFFFFFFu;
     for (const TokenNode<T>* p = pFirst; p; p = p->pNext)
     {
-        if (p->token.type != TokenCodes::SYMBOL || p->token.index != cUnresolved)
+        if (p->token.type != TokenCodes::SYMBOL || p->token.index != Token<T>::cUnresolved)
             continue;
-        const td::String name = nameAt(fn, p->token.column);
+        const td::String name = identifierAt(fn, p->token.column);
         // A name too far into the text to be found is read when the rows are made.
         if (!name.isEmpty() && !declared.contains(name.c_str()))
             return name;
@@ -135,9 +124,11 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs, const xm
         }
         Tree* pTree = _s.newTree();
         pTree->setFormOnly(true);
+        d.pAheadText = &text.fn;
         const bool built = pTree->build(_s.parser.getFirstToken());
         const bool comparison = built && _s.xmlRefusesComparison(*pTree, text.fn.c_str());
         const bool formatted = built && !comparison && TFStateSpace<T>(*pTree).checkTFFormat(_records.tfs[i].tf);
+        d.pAheadText = nullptr;
         _s.releaseTrees();
         if (!built)
         {
@@ -234,7 +225,8 @@ template <typename T> bool XmlTFReader<T>::expandXmlTF(td::UINT4 i, td::UINT4& r
         return fail(nullptr);
     }
     td::INT4 position = 0;
-    const TFFailure failure = DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, row, nonZeros, position);
+    const TFFailure failure =
+        DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, Place{text.line, 0}, row, nonZeros, position);
     _s.releaseTrees();
     const td::String& y0 = text.output;
     const td::String& u0 = text.input;

@@ -11,6 +11,7 @@
 #include <sc/ModelEnums.h>
 #include <sc/SymbolInfo.h>
 #include <td/Assert.h>
+#include <td/String.h>
 #include <td/Types.h>
 
 #include "Evaluator.h"
@@ -54,6 +55,10 @@ template <typename T> struct CompileContext : ReportCursor
     const sc::Naming* pEarlyNaming = nullptr;
     // The model level of the early naming.
     sc::ModelLevel earlyLevel = sc::ModelLevel::Main;
+    // While an XML transfer function's f(s) is read ahead of the declarations, its names are
+    // no symbols yet: a message names the one at its token's column of this text; null
+    // otherwise.
+    const td::String* pAheadText = nullptr;
     // 0 static, 1 ODE, 2 DAE.
     td::BYTE dynamics = 0;
 

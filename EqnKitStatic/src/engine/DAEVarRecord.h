@@ -15,8 +15,8 @@ struct DAEVarRecord
     td::INT4 histParam = -1;
     // Symbol index of the variable's first stage variable; stage j is firstStage + j; -1 none.
     td::INT4 firstStage = -1;
-    // For the output of a transfer function, the function's first state (the solver copies
-    // the output there); -1 none.
+    // For the output of a transfer function, the function's first state (which a reset
+    // solves from the function's output equation); -1 none.
     td::INT4 firstTFState = -1;
 };
 static_assert(sizeof(DAEVarRecord) == 12);

@@ -93,6 +93,28 @@ template <typename T> void EvaluatorSparseMatrix<T>::takeValuesAtBounds(T* value
     }
 }
 
+template <typename T> td::UINT4 EvaluatorSparseMatrix<T>::findEntry(td::UINT4 row, td::UINT4 col, td::UINT4 first) const
+{
+    for (std::size_t k = first; k < _entries.size(); ++k)
+    {
+        if (_entries[k].row == row && _entries[k].col == col)
+            return static_cast<td::UINT4>(k);
+    }
+    return size();
+}
+
+template <typename T> T EvaluatorSparseMatrix<T>::evaluateEntry(td::UINT4 k) const
+{
+    TD_ASSERT(k < _entries.size() && _entries[k].col != cConditional);
+    TD_ASSERT(_pSolver);
+    CU<T> cu(_pSolver);
+    const auto atBound = std::lower_bound(_atBounds.begin(), _atBounds.end(), k,
+                                          [](const AtBound& a, td::UINT4 entry) { return a.entry < entry; });
+    if (atBound != _atBounds.end() && atBound->entry == k && isAtBound(cu, *atBound))
+        return atBound->pEvaluator->evaluate(cu);
+    return _entries[k].pEvaluator->evaluate(cu);
+}
+
 template <typename T> void EvaluatorSparseMatrix<T>::addIfThenElse(td::UINT4 row, Evaluator<T>* pEvaluator)
 {
     TD_ASSERT(pEvaluator);

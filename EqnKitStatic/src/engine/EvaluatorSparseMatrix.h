@@ -63,6 +63,11 @@ public:
     void evaluateWithHooks2(sparse::IMatrixReceiver<T>& receiver, const dense::DiagMatrix<double>& weights,
                             const dense::Matrix<T>& residuals, sparse::ISolver<T>& solver) const;
 
+    // The plain entry of cell (row, col) from entry first on; size() where there is none.
+    td::UINT4 findEntry(td::UINT4 row, td::UINT4 col, td::UINT4 first) const;
+    // Plain entry k at the solver's current values, taken at its bound as the walks take it.
+    T evaluateEntry(td::UINT4 k) const;
+
     // Entry values of a walk of the equations' rows (one per entry, conditional ones left
     // as they are): an entry whose limits do not all stand between their bounds takes the
     // value of its evaluator at the bound.

@@ -436,7 +436,7 @@ template <typename T> bool RPNParser<T>::resolveName(Tok& token, bool& expectOpe
     if (_acceptUnknownNames)
     {
         token.type = C::SYMBOL;
-        token.index = static_cast<td::UINT4>(-1);
+        token.index = Tok::cUnresolved;
         return true;
     }
     return textError(sc::msg::txtUnknownSymbol, _lexer.lexeme());

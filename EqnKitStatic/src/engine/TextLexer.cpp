@@ -163,4 +163,13 @@ td::BYTE TextLexer::next(bool minusStartsNumber)
     ++_cursor;
     return type;
 }
+
+td::String identifierAt(const td::String& text, td::UINT4 column)
+{
+    if (column == 0 || column > text.length())
+        return td::String();
+    TextLexer lexer(false);
+    lexer.start(text.c_str() + column - 1);
+    return lexer.next(false) == TokenCodes::IDENTIFIER ? lexer.lexeme() : td::String();
+}
 } // namespace sl

@@ -49,4 +49,8 @@ private:
     char _buffer[cBufferSize] = {};
     bool _complex;
 };
+
+// The identifier that starts at column (from 1) of text; empty without a column, past the
+// text's end or where no identifier starts there.
+td::String identifierAt(const td::String& text, td::UINT4 column);
 } // namespace sl

@@ -116,6 +116,9 @@ template <typename T> struct Token : TokenCodes
     // index; messages name it as the "=" the text holds.
     static constexpr td::UINT4 cEquationSign = 0xFFFFFFFFu;
     bool isEquationSign() const { return type == SUB && index == cEquationSign; }
+    // A name the parser took before it names a symbol (an XML text read ahead of its
+    // declarations) carries this index.
+    static constexpr td::UINT4 cUnresolved = 0xFFFFFFFFu;
     bool isNumber() const { return TokenCodes::isNumber(type); }
 
     // Name of an operator, function or push code as it appears in messages and printed

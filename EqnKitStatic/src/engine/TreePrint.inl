@@ -10,6 +10,7 @@
 #include "ISolverServices.h"
 #include "RndGenManager.h"
 #include "StatisticsStore.h"
+#include "TextLexer.h"
 #include "TreeWalk.h"
 
 namespace sl
@@ -156,6 +157,14 @@ template <typename T> void ExpressionTree<T>::symbolToString(td::MutableString& 
         {
             out.append(name);
             return;
+        }
+        if (const td::String* pText = _pContext->pAheadText; pText && t.index == Tok::cUnresolved)
+        {
+            if (const td::String name = identifierAt(*pText, t.column); !name.isEmpty())
+            {
+                out.append(name.c_str());
+                return;
+            }
         }
         // No name to be had: the index form.
     }

@@ -11,6 +11,7 @@
 #include <sc/MessageKeys.h>
 
 #include "RPNDerivParser.h"
+#include "TFStarts.h"
 
 namespace sl
 {
@@ -45,7 +46,7 @@ double stepSize(const std::complex<double>& v)
 template <typename T> class KeptFill final : public sparse::IMatrixReceiver<T>
 {
 public:
-    KeptFill(sparse::ISolver<T>& target, cnt::PushBackVector<T>& kept) : _target(target), _kept(kept) {}
+    KeptFill(sparse::IMatrixReceiver<T>& target, cnt::PushBackVector<T>& kept) : _target(target), _kept(kept) {}
 
     void put(td::INT4 row, td::INT4 col, const T* value) override
     {
@@ -77,7 +78,7 @@ public:
     bool changed() const { return _changed || _next != _kept.size(); }
 
 private:
-    sparse::ISolver<T>& _target;
+    sparse::IMatrixReceiver<T>& _target;
     cnt::PushBackVector<T>& _kept;
     std::size_t _next = 0;
     bool _changed = false;
@@ -128,6 +129,7 @@ template <typename T> bool DAESolver<T>::finishBuild(const BuildResults& results
         return false;
     const SolverStores<T>& s = this->_stores;
     _system.define(s.nVars, this->_nJacobianEntries, SystemForm::Square, s.settings.pivot);
+    _system.orderColumns(columnOrder());
     // A step the model declares is the step; otherwise the model reads the solver's.
     if (this->getDeltaTParam() > 0)
         _dT = this->getDeltaTParam();
@@ -160,6 +162,56 @@ template <typename T> td::UINT4 DAESolver<T>::getNumberOfStateVariables()
     return n;
 }
 
+template <typename T> std::vector<td::UINT4> DAESolver<T>::columnOrder() const
+{
+    const SolverStores<T>& s = this->_stores;
+    const DAEVarRecords& records = s.daeVarRecords;
+    const td::UINT4 n = s.nVars;
+    const td::UINT4 nStages = _method == 2 ? 2 : _method == 3 ? 3 : 0;
+    if (nStages == 0 || records.size() < n)
+        return {};
+    // The variables of the transfer functions come last on both roads, from the first
+    // state of the first one on; the stages of the ODE states stand before them.
+    td::UINT4 firstTFVar = n;
+    for (td::UINT4 i = 0; i < n; ++i)
+    {
+        const td::INT4 state = records[i].firstTFState;
+        if (state >= 0 && static_cast<td::UINT4>(state) < firstTFVar)
+            firstTFVar = static_cast<td::UINT4>(state);
+    }
+    std::vector<td::UINT4> stages;
+    std::vector<td::BYTE> isStage(n, 0);
+    for (td::UINT4 i = 0; i < firstTFVar; ++i)
+    {
+        const td::INT4 first = records[i].firstStage;
+        for (td::UINT4 k = 0; first >= 0 && k < nStages && static_cast<td::UINT4>(first) + k < n; ++k)
+        {
+            stages.push_back(static_cast<td::UINT4>(first) + k);
+            isStage[stages.back()] = 1;
+        }
+    }
+    // The model text's order: the variables before the transfer functions' but the stages,
+    // the stages state by state, then the transfer functions' variables.
+    std::vector<td::UINT4> columnOf(n, 0);
+    td::UINT4 column = 0;
+    for (td::UINT4 i = 0; i < firstTFVar; ++i)
+    {
+        if (!isStage[i])
+            columnOf[i] = column++;
+    }
+    for (td::UINT4 stage : stages)
+        columnOf[stage] = column++;
+    for (td::UINT4 i = firstTFVar; i < n; ++i)
+        columnOf[i] = column++;
+    TD_ASSERT(column == n);
+    for (td::UINT4 i = 0; i < n; ++i)
+    {
+        if (columnOf[i] != i)
+            return columnOf;
+    }
+    return {};
+}
+
 template <typename T> void DAESolver<T>::saveHistory()
 {
     SolverStores<T>& s = this->_stores;
@@ -182,17 +234,9 @@ template <typename T> void DAESolver<T>::saveHistory()
     }
 }
 
-template <typename T> void DAESolver<T>::copyTargets()
+template <typename T> void DAESolver<T>::startTransferFunctions()
 {
-    SolverStores<T>& s = this->_stores;
-    const DAEVarRecords& records = s.daeVarRecords;
-    T* x = s.values.data();
-    for (td::UINT4 i = 0; i < records.size() && i < s.nVars; ++i)
-    {
-        const td::INT4 c = records[i].firstTFState;
-        if (c > 0 && static_cast<td::UINT4>(c) < s.nVars)
-            x[c] = x[i];
-    }
+    TFStarts<T>(this->_stores, *this).solve(this->_eps, this->_pLog);
 }
 
 template <typename T> bool DAESolver<T>::solveInitialProblem()
@@ -239,7 +283,7 @@ template <typename T> bool DAESolver<T>::reset(double t0)
     this->statusPlace(Solver<T>::PlaceEndTime) = T(DBL_MAX);
     this->_running = 1;
     this->_auxCounter = this->_totalIterations = this->_iterationsInPass = 0;
-    copyTargets();
+    startTransferFunctions();
     this->setRepetition(0);
     this->setPass(0);
     if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
@@ -327,7 +371,9 @@ bool DAESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
     const bool untilStopped = t0 >= tEnd;
     for (td::INT4 rep = 0;; ++rep)
     {
-        copyTargets();
+        // The functions start from their outputs at the run's start time.
+        this->setTimeParam(t0);
+        startTransferFunctions();
         this->setRepetition(static_cast<td::UINT4>(rep));
         this->setPass(0);
         if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
@@ -406,7 +452,7 @@ template <typename T> LinearResult DAESolver<T>::factoriseStep()
     // A new sparse solver holds no factorisation to keep.
     if (!_system.isHeld())
         _keptJacobian.clear();
-    KeptFill<T> fill(_system.beginFill(), _keptJacobian);
+    KeptFill<T> fill(_system.beginSquareFill(), _keptJacobian);
     this->fillJacobian(fill);
     if (fill.changed())
         _system.markStale();

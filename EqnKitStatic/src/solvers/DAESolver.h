@@ -3,6 +3,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include <cnt/PushBackVector.h>
 #include <sc/ITime.h>
@@ -26,17 +27,19 @@ public:
     // (with its key, changing nothing) where the time is not finite or the step not
     // positive and finite.
     sc::Solution solve() override;
-    // Steps from t0 while t < tEnd - 0.9999 dT (or until stopSimulation when t0 >= tEnd);
-    // false with a key for a dT not above 0 or a t0 that a step cannot leave.
+    // Steps from t0 while t < tEnd - 0.9999 dT (or until stopSimulation when t0 >= tEnd),
+    // each repetition from the transfer functions' outputs as reset does; false with a key
+    // for a dT not above 0 or a t0 that a step cannot leave.
     bool simulate(double t0, double dT, double tEnd, sc::ISolverConsumer* pConsumer, td::INT4 reportEvery) override;
     double getStepSize() override { return _dT; }
     // The step, also into the model's time-step parameter.
     void setStepSize(double dT) override;
     void stopSimulation() override { this->_running = 0; }
-    // The time parameter takes t0; the initial problem (the children) is solved and the
-    // history saved. False with a key without a time-step parameter, or where a step from
-    // t0 could not move the time (t0 not finite, a step not positive and finite), changing
-    // nothing; false when the initial problem fails.
+    // The time parameter takes t0, each transfer function's first state is solved from its
+    // output equation, the initial problem (the children) is solved and the history saved.
+    // False with a key without a time-step parameter, or where a step from t0 could not
+    // move the time (t0 not finite, a step not positive and finite), changing nothing;
+    // false when the initial problem fails.
     bool reset(double t0) override;
     // nSteps steps from the time parameter's t; the status of the first failing step,
     // which leaves t and the values as they were before it. A step that cannot move t to
@@ -93,10 +96,15 @@ private:
     // keep-factorisation, after a limit changed its region): with keep-factorisation only
     // when a value differs from the kept one, else only when the system needs one.
     LinearResult factoriseStep();
+    // The column of each variable in the step's linear system: the order of the model
+    // text's variables, whose stages of the ODE states follow all declared variables (an
+    // XML document's follow their states), so that both roads solve the same matrix; empty
+    // where the variables stand in it already.
+    std::vector<td::UINT4> columnOrder() const;
     // The previous values: the history parameters and the stage variables take x.
     void saveHistory();
-    // The outputs of the transfer functions into their first states.
-    void copyTargets();
+    // Each transfer function's first state solved from its output equation (TFStarts).
+    void startTransferFunctions();
     sc::Solution failStep(sc::Solution status, const char* key);
     // A refusal of the linear algebra: its key names what is singular (reportRefused).
     sc::Solution failStep(const LinearResult& refused, const char* key);

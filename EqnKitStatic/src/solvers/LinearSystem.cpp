@@ -72,6 +72,48 @@ template <typename T> sparse::ISolver<T>& LinearSystem<T>::beginFill()
     return *_pSolver;
 }
 
+template <typename T> void LinearSystem<T>::orderColumns(std::vector<td::UINT4> columnOf)
+{
+    TD_ASSERT(columnOf.empty() || columnOf.size() == _n);
+    _columnOf = std::move(columnOf);
+    _unknownOf.assign(_columnOf.size(), 0);
+    for (td::UINT4 i = 0; i < _columnOf.size(); ++i)
+    {
+        TD_ASSERT(_columnOf[i] < _n);
+        _unknownOf[_columnOf[i]] = i;
+    }
+    _byColumn.assign(_columnOf.size(), T(0));
+}
+
+template <typename T> sparse::IMatrixReceiver<T>& LinearSystem<T>::beginSquareFill()
+{
+    sparse::ISolver<T>& solver = beginFill();
+    if (_columnOf.empty())
+        return solver;
+    return _orderedFill;
+}
+
+template <typename T> void LinearSystem<T>::OrderedFill::put(td::INT4 row, td::INT4 col, const T* value)
+{
+    TD_ASSERT(col >= 0 && static_cast<std::size_t>(col) < _system._columnOf.size());
+    _system._pSolver->put(row, static_cast<td::INT4>(_system._columnOf[static_cast<std::size_t>(col)]), value);
+}
+
+template <typename T> void LinearSystem<T>::OrderedFill::begin() { _system._pSolver->begin(); }
+
+template <typename T> void LinearSystem<T>::OrderedFill::finishMeasurements(const dense::DiagMatrix<double>&,
+                                                                            const dense::Matrix<T>&,
+                                                                            sparse::ISolver<T>&)
+{
+    TD_ASSERT(false);
+}
+
+template <typename T>
+void LinearSystem<T>::OrderedFill::finishConstraints(td::UINT4, const dense::Matrix<T>&, sparse::ISolver<T>&)
+{
+    TD_ASSERT(false);
+}
+
 template <typename T> bool LinearSystem<T>::refill(const T* values, td::UINT4 n)
 {
     return _pSolver && _pSolver->refill(values, static_cast<td::INT4>(n));
@@ -80,11 +122,14 @@ template <typename T> bool LinearSystem<T>::refill(const T* values, td::UINT4 n)
 template <typename T> LinearResult LinearSystem<T>::factorise()
 {
     TD_ASSERT(_pSolver);
-    const sparse::Result result = _pSolver->factorise();
+    sparse::Result result = _pSolver->factorise();
     if (!result)
         release();
     else
         _stale = false;
+    // A singular column as its unknown.
+    if (result.column >= 0 && static_cast<std::size_t>(result.column) < _unknownOf.size())
+        result.column = static_cast<td::INT4>(_unknownOf[static_cast<std::size_t>(result.column)]);
     return mapped(result, Step::Factorisation);
 }
 
@@ -104,9 +149,14 @@ template <typename T> LinearResult LinearSystem<T>::refuseFactorisation()
 template <typename T> LinearResult LinearSystem<T>::solve(const T* rhs, T* x)
 {
     TD_ASSERT(_pSolver);
-    const sparse::Result result = _pSolver->solve(rhs, x);
+    const sparse::Result result = _pSolver->solve(rhs, _columnOf.empty() ? x : _byColumn.data());
     if (!result)
         release();
+    else
+    {
+        for (std::size_t i = 0; i < _columnOf.size(); ++i)
+            x[i] = _byColumn[_columnOf[i]];
+    }
     return mapped(result, Step::Solve);
 }
 
@@ -142,6 +192,7 @@ template <typename T> void LinearSystem<T>::clear()
 {
     release();
     _analysis.reset();
+    orderColumns({});
 }
 
 template <typename T> void LinearSystem<T>::startAfresh()

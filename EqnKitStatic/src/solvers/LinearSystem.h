@@ -3,6 +3,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include <sc/SolverTypes.h>
 #include <sparse/ISolver.h>
@@ -62,6 +63,14 @@ public:
     // when none is held; the cells go to the solver returned, which serves as the target
     // of a sparse matrix's finishing operations too.
     sparse::ISolver<T>& beginFill();
+    // The column of the sparse solver's matrix that each unknown takes (a permutation of
+    // 0..n-1; empty: unknown i is column i), until clear or define. Two builds whose
+    // unknowns stand in another order give the sparse solver the same matrix so, and their
+    // solves agree bit for bit.
+    void orderColumns(std::vector<td::UINT4> columnOf);
+    // Opens a fill as beginFill does, of a square system by unknowns: each cell goes to
+    // the column of its unknown.
+    sparse::IMatrixReceiver<T>& beginSquareFill();
     // Opens a fill that puts the cells of the last fill again in the same order with
     // values[0..n); false, with nothing changed, without a sparse solver or when the last
     // fill cannot be repeated so (sparse::ISolver::refill): the caller then fills.
@@ -71,15 +80,16 @@ public:
     // filled solve makes first included) SolutionError; the sparse result keeps why.
 
     // Factorises the values of the fill; the sparse solver keeps its symbolic analysis
-    // while the pattern stays. Refused, with the sparse solver released, when it fails.
+    // while the pattern stays. Refused, with the sparse solver released, when it fails; a
+    // singular matrix's column is told as its unknown.
     LinearResult factorise();
     // The held factorisation serves while it is not stale; otherwise factorise.
     LinearResult refactorise();
     // A system that cannot be factorised (its equations do not match its unknowns): the
     // sparse solver released and the factorisation refused as failed.
     LinearResult refuseFactorisation();
-    // Solves with the held factorisation for rhs into x (n values each; they may be the
-    // same array). Refused, with the sparse solver released, when it fails.
+    // Solves with the held factorisation for rhs into x (n values each, x by unknown; they
+    // may be the same array). Refused, with the sparse solver released, when it fails.
     LinearResult solve(const T* rhs, T* x);
     // Solves the filled system for the right-hand side of its fill, factorising it when
     // needed; the solution is read with solution(i). Refused, released, when it fails.
@@ -87,7 +97,8 @@ public:
     const T& solution(td::UINT4 i) const;
     // Ends the sparse solver, keeping its analysis; the next fill makes a new one.
     void release();
-    // Ends the sparse solver and forgets its analysis: the next build may be another model.
+    // Ends the sparse solver and forgets its analysis and its column order: the next build
+    // may be another model.
     void clear();
     // The next factorisation chooses its pivots afresh, as a new sparse solver's first
     // would, over the analysis kept while the pattern stays: for values set from outside.
@@ -104,6 +115,21 @@ public:
     sparse::FactorStats getStats() const;
 
 private:
+    // Puts each cell of a fill into the column of its unknown.
+    class OrderedFill final : public sparse::IMatrixReceiver<T>
+    {
+    public:
+        explicit OrderedFill(LinearSystem& system) : _system(system) {}
+        void put(td::INT4 row, td::INT4 col, const T* value) override;
+        void begin() override;
+        void finishMeasurements(const dense::DiagMatrix<double>&, const dense::Matrix<T>&,
+                                sparse::ISolver<T>&) override;
+        void finishConstraints(td::UINT4, const dense::Matrix<T>&, sparse::ISolver<T>&) override;
+
+    private:
+        LinearSystem& _system;
+    };
+
     sparse::ISolver<T>* _pSolver = nullptr;
     // The analysis of the last sparse solver released, for the next one.
     sparse::Analysis<T> _analysis;
@@ -112,6 +138,12 @@ private:
     SystemForm _form = SystemForm::Square;
     sparse::Pivoting _pivoting = sparse::Pivoting::Threshold;
     bool _stale = true;
+    // The column of each unknown and the unknown of each column; empty in their own order.
+    std::vector<td::UINT4> _columnOf;
+    std::vector<td::UINT4> _unknownOf;
+    // A solution by column, before it is put in the order of the unknowns.
+    std::vector<T> _byColumn;
+    OrderedFill _orderedFill{*this};
 };
 
 extern template class LinearSystem<double>;

@@ -297,7 +297,7 @@ template <typename T> LinearResult NewtonBase<T>::factoriseJacobian(LinearSystem
     if (this->_stores.equations.size() != this->_stores.nVars)
         return system.refuseFactorisation();
     if (!refillJacobian(system))
-        fillJacobian(system.beginFill());
+        fillJacobian(system.beginSquareFill());
     return system.factorise();
 }
 
