@@ -145,10 +145,13 @@ allowed() {
 # Instances of standard-library templates over built-in types keep the default
 # visibility the standard library gives them; they name no namespace but std. Only the
 # outermost qualifiers are namespaces: a class nested in a standard template
-# (poisson_distribution<long>::param_type) is no namespace of its own.
+# (poisson_distribution<long>::param_type) is no namespace of its own. A standard string
+# is no built-in type: an instance over strings (a set of names) is the library's own code,
+# which a type of its own among the arguments keeps inside.
 standard_instance() {
     local kind="$1" symbol="$2"
     [[ "$kind" =~ ^[WVu]$ ]] || return 1
+    [[ "$symbol" != *"basic_string<"* ]] || return 1
     ! grep -oE '(^|[^:A-Za-z0-9_])[A-Za-z_][A-Za-z0-9_]*::' <<< "$symbol" | sed -E 's/^[^A-Za-z_]//' |
         grep -qvE '^(std|__[A-Za-z0-9_]*)::$'
 }

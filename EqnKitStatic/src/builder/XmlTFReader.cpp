@@ -41,8 +41,12 @@ td::String nameAt(const td::String& text, td::UINT4 column)
 
 // The names the Var of vars and the Param of params declare, and the time and the step
 // that every dynamic model has. A group's members (k.a of k{a, b}) are no names an
-// expression reads.
-using Names = std::unordered_set<std::string>;
+// expression reads. Hashed by a type of this file, so that the set's code stays inside the
+// library (a set over standard types alone would be exported with it).
+struct NameHash : std::hash<std::string>
+{
+};
+using Names = std::unordered_set<std::string, NameHash>;
 Names declaredNames(const xml::Node& vars, const xml::Node& params)
 {
     Names names{"t", "dT"};
