@@ -13,6 +13,7 @@
 
 #include "BuilderSupport.h"
 #include "XmlBuilder.h"
+#include "support/MessageRecord.h"
 
 namespace test
 {
@@ -67,7 +68,7 @@ template <typename T> struct XmlBuild
     }
 
     // The error log's text.
-    std::string errors() const { return solver.stores.errorLog.toString().c_str(); }
+    std::string errors() const { return test::readErrorLog(solver.stores.errorLog.toString()); }
 
     T& value(const char* name)
     {
