@@ -2,9 +2,10 @@
 """Checks that a test names every row of the message table.
 
 The rows of EQNKIT_MESSAGES (Include/sc/MessageKeys.h) are the keys and texts the toolkit
-shows; a row that no test names can be broken, or written where it should not be, without
-any test failing. A test names a row by its constant in code (`msg::name`, or the bare name in
-a file that uses `namespace sc::msg`) or by its text in a string literal:
+shows; a row that no test states can be broken, or written where it should not be, without
+any test failing. A test names a row by its text in a string literal, as it states what it
+expects (the key with its place, the whole entry of an error log); a mention of the row's
+constant in code names nothing, and checkMessagesReached.py checks that a test run shows it:
 
 - a key (a row of a key road) stands whole in a literal: nothing of a name before it, no
   letter, digit or underscore after it;
@@ -13,8 +14,8 @@ a file that uses `namespace sc::msg`) or by its text in a string literal:
   digit, "!", "." or "?" after it; or the literal holds the larger part of the text, cut at
   an "@" where the literal ends or begins (the rest is then made by the test's code). A
   text with fewer than MIN_FIXED characters besides its "@"s stands only as a whole entry
-  of an error log, "(line,section):text" on a line of its own; a text of "@"s alone is
-  named by its constant alone.
+  of an error log, "(line,section):text" on a line of its own; a text of "@"s alone in no
+  literal.
 
 Comments, Python docstrings and preprocessor lines name nothing. The test files are the
 C++ and Python sources under tests/, but for the scripts beside this one; build trees and
@@ -52,12 +53,11 @@ IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 
 
 class CppSource:
-    """The string literals (adjacent ones joined) and the identifiers of a C++ source, with
-    their lines; comments and preprocessor lines are passed over."""
+    """The string literals (adjacent ones joined) of a C++ source, with their lines;
+    comments and preprocessor lines are passed over."""
 
     def __init__(self, text):
         self.literals = []  # (line, text)
-        self.identifiers = []  # (line, name, qualified by msg::)
         self._read(text)
 
     def _read(self, text):
@@ -102,8 +102,6 @@ class CppSource:
                     i, joinable = self._quoted(text, word.end(), line, joinable)
                 continue
             if word:
-                qualified = re.search(r"\bmsg\s*::\s*$", text[max(0, i - 16) : i]) is not None
-                self.identifiers.append((line, word.group(0), qualified))
                 i, joinable = word.end(), False
                 continue
             if c.isdigit():  # a number, whose digit separators are no quotes
@@ -210,18 +208,9 @@ def test_files(root):
                 yield path
 
 
-USING_MSG = re.compile(r"\busing\s+namespace\s+(?:sc\s*::\s*)?msg\s*;")
-
-
-def without_comments(text):
-    """The text without its comments, for finding a using-directive."""
-    return re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
-
-
 def read_tests(root):
-    """Every literal and every constant-like name of the test files, with its place."""
+    """Every literal of the test files, with its place."""
     literals = []  # (place, text)
-    names = {}  # name -> first place
     for path in test_files(root):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
@@ -231,15 +220,10 @@ def read_tests(root):
                 found = python_literals(text)
             except (tokenize.TokenError, SyntaxError, ValueError) as error:
                 sys.exit(f"{where}: cannot read: {error}")
-            literals.extend((f"{where}:{line}", value) for line, value in found)
-            continue
-        source = CppSource(text)
-        literals.extend((f"{where}:{line}", value) for line, value in source.literals)
-        bare = USING_MSG.search(without_comments(text)) is not None
-        for line, name, qualified in source.identifiers:
-            if (qualified or bare) and name not in names:
-                names[name] = f"{where}:{line}"
-    return literals, names
+        else:
+            found = CppSource(text).literals
+        literals.extend((f"{where}:{line}", value) for line, value in found)
+    return literals
 
 
 def patterns_of(row):
@@ -247,19 +231,16 @@ def patterns_of(row):
     return key_patterns(text) if road in KEY_ROADS else text_patterns(text)
 
 
-def where_named(row, rows, literals, names):
+def where_named(row, rows, literals):
     """The place of a test that names the row; None: no test does."""
-    constant = row[1]
-    if constant in names:
-        return names[constant]
     found = first_match(patterns_of(row), longer_rows(row, rows, patterns_of), literals)
     return found[0] if found else None
 
 
 def check(root, write):
     rows = read_table(root)
-    literals, names = read_tests(root)
-    places = {row[1]: where_named(row, rows, literals, names) for row in rows}
+    literals = read_tests(root)
+    places = {row[1]: where_named(row, rows, literals) for row in rows}
     return judge(root, rows, places, ALLOW_LIST, "named", write)
 
 
