@@ -38,8 +38,8 @@ import re
 import sys
 import tokenize
 
-from messageTable import KEY_ROADS, first_match, judge, key_patterns, longer_rows, read_table, text_patterns, \
-    unescape
+from messageTable import (KEY_ROADS, arguments_and_write, first_match, judge, key_patterns, longer_rows, read_table,
+                          text_patterns, unescape)
 
 TESTS = "tests"
 ALLOW_LIST = os.path.join("tests", "structure", "messagesUnnamed.txt")
@@ -245,10 +245,7 @@ def check(root, write):
 
 
 if __name__ == "__main__":
-    arguments = sys.argv[1:]
-    write = "--write" in arguments
-    if write:
-        arguments.remove("--write")
+    arguments, write = arguments_and_write(sys.argv[1:])
     if len(arguments) != 1:
         sys.exit("Usage: checkMessagesNamed.py ROOT [--write]")
     sys.exit(check(arguments[0], write))

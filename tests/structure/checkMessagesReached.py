@@ -47,8 +47,8 @@ import os
 import subprocess
 import sys
 
-from messageTable import KEY_ROADS, first_match, judge, key_patterns, longer_rows, read_table, \
-    text_patterns
+from messageTable import (KEY_ROADS, arguments_and_write, first_match, judge, key_patterns, longer_rows, read_table,
+                          text_patterns)
 
 ALLOW_LIST = os.path.join("tests", "structure", "messagesUnreached.txt")
 FIXTURE = "messageRecord"
@@ -153,10 +153,7 @@ def check(root, folder, arguments, write):
 
 
 if __name__ == "__main__":
-    arguments = sys.argv[1:]
-    write = "--write" in arguments
-    if write:
-        arguments.remove("--write")
+    arguments, write = arguments_and_write(sys.argv[1:])
     if len(arguments) < 4 or arguments[2] not in ("--ctest", "--tests") or \
             len(arguments) != (5 if arguments[2] == "--ctest" else 4):
         sys.exit("Usage: checkMessagesReached.py ROOT RECORD (--ctest CTEST BUILD | --tests LIST) [--write]")

@@ -168,6 +168,12 @@ def write_allow_list(root, allow_list, constants):
         f.writelines(c + "\n" for c in constants)
 
 
+def arguments_and_write(argv):
+    """The arguments of a check without its option --write, and whether it was given."""
+    arguments = [a for a in argv if a != "--write"]
+    return arguments, len(arguments) != len(argv)
+
+
 def judge(root, rows, places, allow_list, verb, write=False):
     """Prints the problems of the rows against the allow-list and returns the exit code.
     places: constant -> where a row was found (named or reached, as verb says), or None.
