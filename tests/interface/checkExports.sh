@@ -150,9 +150,9 @@ allowed() {
 # library's own code, which a type of its own among the arguments keeps inside: its
 # qualified name holds a string among the arguments of another template.
 standard_instance() {
-    local kind="$1" symbol="$2" entity="$3"
+    local kind="$1" symbol="$2" entity="$3" over_strings='<.*basic_string<'
     [[ "$kind" =~ ^[WVu]$ ]] || return 1
-    [[ ! "$entity" =~ \<.*basic_string\< ]] || return 1
+    [[ ! "$entity" =~ $over_strings ]] || return 1
     ! grep -oE '(^|[^:A-Za-z0-9_])[A-Za-z_][A-Za-z0-9_]*::' <<< "$symbol" | sed -E 's/^[^A-Za-z_]//' |
         grep -qvE '^(std|__[A-Za-z0-9_]*)::$'
 }

@@ -83,7 +83,7 @@ def _escaped(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
 
 
-def pytest_sessionfinish(session):
+def pytest_sessionfinish():
     """Writes the record of this run to a file of its own in the record folder, as the C++
     tests do (tests/support/MessageRecord.cpp): its name, then each text printed once."""
     if not RECORD:
