@@ -25,8 +25,9 @@ enum class Road : unsigned char
 
 // The rows: the constant (sc::msg::<constant>), its road and its text, kept exactly as the
 // system shows it, misspellings included. No two rows have the same text; the build fails
-// on a row whose text does not fit its road (EqnKitShared/src/MessageRows.cpp), and
-// structure.messagesNamed fails on a row that no test names.
+// on a row whose text does not fit its road (EqnKitShared/src/MessageRows.cpp);
+// structure.messagesReached fails on a row that a whole test run does not show, and
+// structure.messagesNamed on a row that no test names in a literal.
 // clang-format off
 #define EQNKIT_MESSAGES(X)                                                                                             \
     /* constant                          road          text */                                                         \

@@ -226,7 +226,7 @@ TEST(DAEBuild, StatementKeys)
     // A row that cannot be discretized names its variable in the error log, after its place.
     DaeBuild<double> b;
     EXPECT_FALSE(b.run("Trapez", declarations + "y / u = 1/(s+1)\nODEs:\nx' = -x + round(x, t)\nNLEs:\nu = 1\n"));
-    EXPECT_EQ(std::string(b.stores().errorLog.toString().c_str()),
+    EXPECT_EQ(test::readErrorLog(b.stores().errorLog.toString()),
               "(14,ODEqs):Eq#: 2 The equation of x cannot be discretized.");
 }
 

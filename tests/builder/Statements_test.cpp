@@ -333,7 +333,7 @@ TEST(Statements, TextFormsOfTargets)
     char op = 0;
     b.data.currentSection = 14;
     EXPECT_EQ(b.pass<sl::AssignmentText>().splitAssignment(3, bad.data(), exprStart, op), nullptr);
-    EXPECT_EQ(std::string(b.solver.stores.errorLog.toString().c_str()),
+    EXPECT_EQ(test::readErrorLog(b.solver.stores.errorLog.toString()),
               "(0,PostProc):Missing missing '=' for numeric assignment eq or '<<' for stats assignment equation. "
               "Eq:=x\n(0,PostProc):Eq#: 3");
     EXPECT_EQ(b.data.currentSection, 0);
@@ -372,7 +372,7 @@ TEST(Statements, ComplexTextTargets)
     }
     td::BYTE isParent = 0, part = 0;
     EXPECT_EQ(b.pass<sl::AssignmentText>().findSymbol("u.abs", isParent, part), -1);
-    EXPECT_EQ(std::string(b.solver.stores.errorLog.toString().c_str()),
+    EXPECT_EQ(test::readErrorLog(b.solver.stores.errorLog.toString()),
               "(0,Vars):Unknown complex assignmet part abs (can be real or imag) in u.abs");
 }
 } // namespace

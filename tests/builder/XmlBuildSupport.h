@@ -12,6 +12,7 @@
 #include "BuilderSupport.h"
 #include "XmlBuilder.h"
 #include "support/XmlData.h"
+#include "support/MessageRecord.h"
 
 namespace test
 {
@@ -48,7 +49,7 @@ template <typename T> struct XmlBuild
     }
 
     // The error log's text.
-    std::string errors() const { return solver.stores.errorLog.toString().c_str(); }
+    std::string errors() const { return test::readErrorLog(solver.stores.errorLog.toString()); }
 
     T& value(const char* name)
     {

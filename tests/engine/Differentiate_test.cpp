@@ -15,6 +15,7 @@
 #include "Differentiator.h"
 #include "FunctionTraits.h"
 #include "TreeSupport.h"
+#include "support/MessageRecord.h"
 
 namespace
 {
@@ -154,7 +155,7 @@ TEST(Differentiate, WithoutDerivativeTheLogAndTheKey)
         // sin(f(x)): the refusal inside a chain
         tree.pushRoot(tree.newOperator(C::SIN, c.make(tree), nullptr));
         EXPECT_EQ(derivativeText(ctx, tree, 0), "failed") << c.name;
-        EXPECT_EQ(std::string(ctx.errorLog.toString().c_str()), fnText(c.entry)) << c.name;
+        EXPECT_EQ(test::readErrorLog(ctx.errorLog.toString()), fnText(c.entry)) << c.name;
         test::RecordingLog::Message m = ctx.only();
         EXPECT_EQ(m.text, msg::etCantDiff);
         EXPECT_EQ(m.slot, Slot::KeyAt);
@@ -166,14 +167,14 @@ TEST(Differentiate, WithoutDerivativeTheLogAndTheKey)
         TreeOf<double> tree = ctx.tree();
         tree.pushRoot(tree.newOperator(code, tree.newSymbol(0), tree.newLiteral(C::INT_LITERAL, 1)));
         EXPECT_EQ(derivativeText(ctx, tree, 0), "failed");
-        EXPECT_EQ(std::string(ctx.errorLog.toString().c_str()), opText(sl::Token<double>::printName(code)));
+        EXPECT_EQ(test::readErrorLog(ctx.errorLog.toString()), opText(sl::Token<double>::printName(code)));
         EXPECT_EQ(ctx.only().text, msg::etCantDiff);
     }
     test::TreeContext<double> ctx;
     TreeOf<double> negation = ctx.tree();
     ctx.build(negation, {o(C::LOGIC_NEGATION), v(0)});
     EXPECT_EQ(derivativeText(ctx, negation, 0), "failed");
-    EXPECT_EQ(std::string(ctx.errorLog.toString().c_str()), opText("not"));
+    EXPECT_EQ(test::readErrorLog(ctx.errorLog.toString()), opText("not"));
 }
 
 // abs, atg2 and the complex-only functions but conj are not holomorphic: with every other
@@ -202,7 +203,7 @@ TEST(Differentiate, ComplexFunctionsThatAreNotHolomorphic)
         EXPECT_EQ(out.getRoot(), nullptr);
         std::string expected = std::string("(7,NLEqs):Function ") + sl::Token<Cmplx>::printName(id) +
                                " cannot be differentiated and thus cannot be used as part of NLEqs!";
-        EXPECT_EQ(std::string(ctx.errorLog.toString().c_str()), expected);
+        EXPECT_EQ(test::readErrorLog(ctx.errorLog.toString()), expected);
         EXPECT_EQ(ctx.only().text, msg::etCantDiff);
     }
 }

@@ -85,6 +85,9 @@ TEST(LongExpressions, WorkOrAreRefusedAtTheirLine)
         {"20000 nested sin", nested("sin(", "x", ")", 20000), cX - nestedSin(20000), 1 - nestedSinSlope(20000),
          nullptr},
         {"4000 factors", chain("x", "*", 4000), cX - std::pow(cX, 4000), 1 - 4000 * std::pow(cX, 3999), nullptr},
+        // A derivative beyond its bound: every quotient rule repeats its divisor. The quotients
+        // are x/1 and x/x in turn, x at an even depth.
+        {"2000 nested quotients", nested("x/(", "x", ")", 2000), 0, 0, msg::etDerivTooLarge},
         // Beyond the stack machine, and calls nested beyond what is built apart.
         {"20000 nested comparisons", nested("x>(", "x", ")", 20000), 0, 0, msg::etExprTooDeep},
         // At the first lim nested beyond what is built apart: "x = " and 64 times "lim(" before it.

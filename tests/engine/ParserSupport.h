@@ -16,6 +16,7 @@
 #include "RPNParser.h"
 #include "SymbolMap.h"
 #include "frontend/Vocabulary.h"
+#include "support/MessageRecord.h"
 #include "support/RecordingLog.h"
 
 namespace test
@@ -141,7 +142,7 @@ template <typename T, typename P = sl::RPNParser<T>> struct ParserRig
     }
 
     std::string tokens() const { return describe(parser.getFirstToken()); }
-    std::string errorText() const { return errors.toString().c_str(); }
+    std::string errorText() const { return test::readErrorLog(errors.toString()); }
 
     sl::SymbolMap symbols;
     cnt::PushBackVector<T> values;

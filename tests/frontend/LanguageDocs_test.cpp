@@ -55,21 +55,6 @@ const sc::HeaderActor cHeaderActors[] = {
 #undef EQNKIT_HEADER_ACTOR
 };
 
-// The words of a cell such as "`Solved`, `All`, `Other`".
-std::vector<std::string> wordsOf(const std::string& cell)
-{
-    std::vector<std::string> words;
-    for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open))
-    {
-        const std::size_t close = cell.find('`', open + 1);
-        if (close == std::string::npos)
-            break;
-        words.push_back(cell.substr(open + 1, close - open - 1));
-        open = close + 1;
-    }
-    return words;
-}
-
 // A setting's row of the reference against its kind and its default value.
 void expectKindAndDefault(const Cells& row, sc::AttribKind kind, const td::Variant& value)
 {
@@ -96,8 +81,8 @@ void expectKindAndDefault(const Cells& row, sc::AttribKind kind, const td::Varia
     case sc::Token::EnumWord:
     {
         // Its words in the order of their values, the default among them.
-        const std::vector<std::string> words = wordsOf(kindCell);
-        const std::vector<std::string> byDefault = wordsOf(defaultCell);
+        const std::vector<std::string> words = test::backtickedWords(kindCell);
+        const std::vector<std::string> byDefault = test::backtickedWords(defaultCell);
         ASSERT_EQ(byDefault.size(), 1u) << defaultCell;
         const auto at = std::find(words.begin(), words.end(), byDefault[0]);
         ASSERT_NE(at, words.end()) << defaultCell;

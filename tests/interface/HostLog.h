@@ -1,11 +1,14 @@
-// The logger of a host that sees only Include/: it keeps each message as "text@line:col".
-// Shared by the tests that link the shared solver library alone.
+// The logger of a host that sees only Include/: it keeps each message as "text@line:col",
+// and records each for the check that every message is reached. Shared by the tests that
+// link the shared solver library alone.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include <sc/ILog.h>
+
+#include "../support/MessageRecord.h"
 
 namespace test
 {
@@ -32,6 +35,7 @@ public:
 private:
     void keep(const char* text, td::UINT4 line, td::UINT4 col)
     {
+        recordShown(text);
         messages.push_back(std::string(text ? text : "") + "@" + std::to_string(line) + ":" + std::to_string(col));
     }
 };

@@ -145,10 +145,14 @@ allowed() {
 # Instances of standard-library templates over built-in types keep the default
 # visibility the standard library gives them; they name no namespace but std. Only the
 # outermost qualifiers are namespaces: a class nested in a standard template
-# (poisson_distribution<long>::param_type) is no namespace of its own.
+# (poisson_distribution<long>::param_type) is no namespace of its own. A standard string
+# is such an instance, but a standard template over strings (a set of names) is the
+# library's own code, which a type of its own among the arguments keeps inside: its
+# qualified name holds a string among the arguments of another template.
 standard_instance() {
-    local kind="$1" symbol="$2"
+    local kind="$1" symbol="$2" entity="$3" over_strings='<.*basic_string<'
     [[ "$kind" =~ ^[WVu]$ ]] || return 1
+    [[ ! "$entity" =~ $over_strings ]] || return 1
     ! grep -oE '(^|[^:A-Za-z0-9_])[A-Za-z_][A-Za-z0-9_]*::' <<< "$symbol" | sed -E 's/^[^A-Za-z_]//' |
         grep -qvE '^(std|__[A-Za-z0-9_]*)::$'
 }
@@ -187,7 +191,7 @@ while read -r _ kind symbol; do
         entity="${entity#"$prefix"}"
     done
     entity="$(qualified_name "$entity")"
-    if allowed "$entity" || [[ "$entity" =~ $tool_names ]] || standard_instance "$kind" "$symbol"; then
+    if allowed "$entity" || [[ "$entity" =~ $tool_names ]] || standard_instance "$kind" "$symbol" "$entity"; then
         continue
     fi
     echo "not in the exported interface: $symbol"

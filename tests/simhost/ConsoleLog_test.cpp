@@ -8,6 +8,7 @@
 #include <sc/ModelFactories.h>
 
 #include "ConsoleLog.h"
+#include "support/MessageRecord.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ std::string printed(const std::function<void(sc::ILog&)>& show)
     testing::internal::CaptureStdout();
     show(*sc::getConsoleLogger());
     std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return test::capturedConsole();
 }
 
 td::String shout(const char* key) { return td::String(std::string("<") + (key ? key : "null") + ">"); }

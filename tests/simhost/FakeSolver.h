@@ -1,8 +1,11 @@
 // A solver for the model-object tests: it takes its symbols from the symbol table of the
-// loaded model, keeps the settings it is handed, and asserts its index ranges as a real
-// solver does, so a model that asks it out of range aborts the test.
+// loaded model, keeps the settings it is handed and a record of every setter called, and
+// asserts its index ranges as a real solver does, so a model that asks it out of range
+// aborts the test.
 #pragma once
 
+#include <complex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,8 +47,12 @@ public:
     // Arguments of the last time-stepping calls.
     double resetT0 = -1.0;
     td::INT4 steps = 0;
+    // Every setter called, in order: its name and its arguments, "setEps(1e-06)"; a pointer
+    // as "set" or "null". Each setter of the interface writes here, so a setter a model
+    // calls shows up without the tests naming it.
+    std::vector<std::string> given;
 
-    void attachMonitor(sc::SolverMonitor<T>*) override {}
+    void attachMonitor(sc::SolverMonitor<T>* p) override { note("attachMonitor", p); }
     td::UINT4 getNumberOfVariables() override { return nVars; }
     td::UINT4 getNumberOfParameters() override { return static_cast<td::UINT4>(names.size()) - nVars; }
     void copyVariableValues(T*) override {}
@@ -75,9 +82,14 @@ public:
                 return static_cast<td::INT4>(i);
         return -1;
     }
-    bool setVariableValue(const char*, T) override { return false; }
+    bool setVariableValue(const char* name, T value) override
+    {
+        note("setVariableValue", name, value);
+        return false;
+    }
     bool setVariableValue(td::INT4 index, T value) override
     {
+        note("setVariableValue", index, value);
         TD_ASSERT(index >= 0 && static_cast<td::UINT4>(index) < nVars);
         values[index] = value;
         return valuesChanged = true;
@@ -88,9 +100,14 @@ public:
     {
         return getSymbolIndex(name) - static_cast<td::INT4>(nVars);
     }
-    bool setParameterValue(const char*, T) override { return false; }
+    bool setParameterValue(const char* name, T value) override
+    {
+        note("setParameterValue", name, value);
+        return false;
+    }
     bool setParameterValue(td::INT4 index, T value) override
     {
+        note("setParameterValue", index, value);
         TD_ASSERT(index >= 0 && static_cast<td::UINT4>(index) < getNumberOfParameters());
         values[nVars + index] = value;
         return valuesChanged = true;
@@ -123,7 +140,11 @@ public:
     sc::Solution getStatus() override { return sc::Solution::OK; }
     const char* getStatusName() override { return "OK"; }
     double getStepSize() override { return stepSize; }
-    void setStepSize(double dT) override { stepSize = dT; }
+    void setStepSize(double dT) override
+    {
+        note("setStepSize", dT);
+        stepSize = dT;
+    }
     void stopSimulation() override {}
     bool reset(double t0) override
     {
@@ -135,11 +156,20 @@ public:
         steps = nSteps;
         return sc::Solution::Oscillation;
     }
-    void setEps(double value) override { eps = value; }
+    void setEps(double value) override
+    {
+        note("setEps", value);
+        eps = value;
+    }
     double getResidualNorm() override { return 0.0; }
     td::UINT4 getNumberOfIterations() override { return 0; }
-    void setMaxIter(td::UINT2 value) override { maxIter = value; }
-    void setSolutionOptions(const sc::so&) override {}
+    void setMaxIter(td::UINT2 value) override
+    {
+        note("setMaxIter", value);
+        maxIter = value;
+    }
+    // The options have no fields yet.
+    void setSolutionOptions(const sc::so&) override { note("setSolutionOptions"); }
     td::UINT2 getMaxIter() override { return maxIter; }
     td::INT4 reservedZero39() override { return 0; }
     td::INT4 reservedZero40() override { return 0; }
@@ -147,13 +177,16 @@ public:
     td::String getErrorLog() override { return {}; }
     bool reservedTrue43() override { return true; }
     td::String* getModelDescription() override { return nullptr; }
-    void setSignalListener(sc::ISignal*) override {}
-    void skipInitialValues() override {}
-    void setConsumer(sc::ISolverConsumer*) override {}
-    void setTraceLevel(td::BYTE) override {}
+    void setSignalListener(sc::ISignal* p) override { note("setSignalListener", p); }
+    void skipInitialValues() override { note("skipInitialValues"); }
+    void setConsumer(sc::ISolverConsumer* p) override { note("setConsumer", p); }
+    void setTraceLevel(td::BYTE level) override { note("setTraceLevel", level); }
     td::BYTE getTraceLevel() override { return 0; }
     bool reservedFalse50() override { return false; }
-    void setBuildOptions(td::BYTE, td::BYTE, td::BYTE) override {}
+    void setBuildOptions(td::BYTE option1, td::BYTE option2, td::BYTE option3) override
+    {
+        note("setBuildOptions", option1, option2, option3);
+    }
     sc::ITime* getTime() override { return nullptr; }
     td::UINT4 getNumberOfOutputSymbols() override { return static_cast<td::UINT4>(outputs.size()); }
     bool getOutputSymbolIndices(cnt::SafeFullVector<td::UINT4>& out) override
@@ -169,17 +202,49 @@ public:
     const cnt::SafeFullVector<sc::SymbolInfo>* getSymbolKinds() const override { return nullptr; }
     cnt::SafeFullVector<sc::SymbolInfo>* getSymbolKinds() override { return nullptr; }
     sc::ILog* getLog() override { return pLog; }
-    void setLogger(sc::ILog* p) override { pLog = p; }
+    void setLogger(sc::ILog* p) override
+    {
+        note("setLogger", p);
+        pLog = p;
+    }
     void showLogEntry(const sc::ILog::LE&, sc::ILog::Type) override {}
     sc::SolverType getSolverType() override { return sc::SolverType::NR; }
     td::BYTE* getSolverFlagsPtr() override { return nullptr; }
-    void setMaxReps(td::INT4 value) override { maxReps = value; }
-    void setStepReporting(td::BYTE) override {}
+    void setMaxReps(td::INT4 value) override
+    {
+        note("setMaxReps", value);
+        maxReps = value;
+    }
+    void setStepReporting(td::BYTE on) override { note("setStepReporting", on); }
     void release() override { delete this; }
     td::UINT4 getNumberOfStateVariables() override { return 0; }
     cnt::SafeFullVector<sl::DAEVarRecord>* getVariableRecords() override { return nullptr; }
 
 private:
+    static std::string text(double value)
+    {
+        char number[32];
+        std::snprintf(number, sizeof(number), "%.17g", value);
+        return number;
+    }
+    static std::string text(const std::complex<double>& value)
+    {
+        return "(" + text(value.real()) + "," + text(value.imag()) + ")";
+    }
+    static std::string text(const char* name) { return name ? "\"" + std::string(name) + "\"" : "null"; }
+    static std::string text(const void* p) { return p ? "set" : "null"; }
+    static std::string text(td::INT4 value) { return std::to_string(value); }
+    static std::string text(td::UINT2 value) { return std::to_string(value); }
+    static std::string text(td::BYTE value) { return std::to_string(value); }
+
+    template <typename... Args> void note(const char* setter, const Args&... args)
+    {
+        std::string call = std::string(setter) + "(";
+        [[maybe_unused]] const char* separator = "";
+        ((call += separator + text(args), separator = ", "), ...);
+        given.push_back(call + ")");
+    }
+
     ~FakeSolver() override
     {
         --s_live;

@@ -108,7 +108,7 @@ template <typename T> std::vector<RecordingLog::Message> errorLogOf(sc::ISolver<
         if (model.loadFromString(td::String(text)))
             pSolver->init(&naming, model, true);
     }
-    const std::string log = pSolver->getErrorLog().c_str();
+    const std::string log = test::readErrorLog(pSolver->getErrorLog());
     pSolver->release();
     for (std::size_t at = 0; at < log.size();)
     {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/MessageRecord.h"
 #include "support/ScratchPath.h"
 #include <sc/ModelFactories.h>
 
@@ -87,7 +88,7 @@ template <typename T> std::string printedLoad(const std::string& text, bool from
     else
         loaded = pModel->initFromString(td::String(text));
     std::fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = test::capturedConsole();
     pModel->release();
     EXPECT_FALSE(loaded) << text;
     return out;

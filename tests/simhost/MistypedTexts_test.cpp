@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/MessageRecord.h"
 #include "support/ScratchPath.h"
 #include <sc/ModelFactories.h>
 
@@ -69,7 +70,7 @@ template <typename T> std::string printedLoad(const std::string& text, bool from
     testing::internal::CaptureStdout();
     const bool loaded = fromFile ? pModel->initFromFile(td::String(path)) : pModel->initFromString(td::String(text));
     std::fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = test::capturedConsole();
     pModel->release();
     if (fromFile)
         std::remove(path.c_str());

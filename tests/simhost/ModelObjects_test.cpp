@@ -146,16 +146,17 @@ std::string headerWith(unsigned moved)
     return header;
 }
 
-// What a load of a real NL model hands its solver, and what it says.
+// What a load of a real NL model hands its solver, every setter call, and what it says.
 std::string whatTheSolverIsGiven(const std::string& header)
 {
     RecordingLog log;
     auto model = makeFakeModel<RealStatic>(&log);
     if (!model->initFromString(td::String(modelText(header, "type = NL"))))
         return "not loaded: " + keys(log);
-    const Fake& solver = *Fake::s_last;
-    return "maxIter " + std::to_string(solver.maxIter) + ", eps " + realText(solver.eps) + ", step " +
-           realText(solver.stepSize) + ", maxReps " + std::to_string(solver.maxReps) + ", messages " + keys(log);
+    std::string given;
+    for (const std::string& call : Fake::s_last->given)
+        given += call + " ";
+    return given + ", messages " + keys(log);
 }
 } // namespace
 

@@ -635,7 +635,7 @@ TYPED_TEST(StaticLimits, AnArgumentWithoutADerivativeIsToldOnce)
         test::BuiltSolver<TypeParam> s;
         ASSERT_TRUE(s.build("Model [type = NL]:\nVars:\nx = 1\nNLEs:\n" + std::string(equation) + "end\n"));
         EXPECT_EQ(s.keys(), "@ET.CantDiff\n") << equation;
-        const std::string log = s.pSolver->getErrorLog().c_str();
+        const std::string log = test::readErrorLog(s.pSolver->getErrorLog());
         const std::string text = "cannot be differentiated";
         const std::size_t at = log.find(text);
         EXPECT_NE(at, std::string::npos) << equation << log;

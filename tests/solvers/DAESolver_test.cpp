@@ -627,7 +627,7 @@ TEST(DAESolve, ResetKeysFailingStepsAndTheInitialProblem)
     initial.pSolver->setStepSize(0.1);
     EXPECT_FALSE(initial.pSolver->reset(0.0));
     EXPECT_EQ(initial.pSolver->getStatus(), Solution::SubmodelFailed);
-    EXPECT_NE(std::string(initial.pSolver->getErrorLog().c_str()).find("Cannot solve initial problem!"),
+    EXPECT_NE(test::readErrorLog(initial.pSolver->getErrorLog()).find("Cannot solve initial problem!"),
               std::string::npos);
 }
 } // namespace

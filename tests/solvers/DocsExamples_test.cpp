@@ -1,8 +1,9 @@
 // The examples of the docs run as the pages state them: the XML document and the copied
 // parameters of the language reference solve to the values the page gives, a backslash
 // divides in model texts and is refused in XML equations, the DAE methods reach the
-// orders of the table of Solving.md on the page's two models, and its stiff oscillator fails
-// at the step and with the messages the page gives.
+// orders of the table of Solving.md on the page's two models, its stiff oscillator fails
+// at the step and with the messages the page gives, and the list of statuses of Solving.md
+// is the status table.
 #include <cmath>
 #include <complex>
 #include <string>
@@ -177,5 +178,41 @@ TYPED_TEST(DocsExamples, TheMethodsReachTheOrdersOfTheirTableOnItsTwoModels)
                     0.2)
             << method;
     }
+}
+
+// The statuses of the status table: the C++ name and the Python name, by value.
+const std::vector<std::pair<std::string, std::string>> cStatuses = {
+#define EQNKIT_DOC_STATUS(name, value, printed, python) {#name, python},
+    EQNKIT_SOLUTIONS(EQNKIT_DOC_STATUS)
+#undef EQNKIT_DOC_STATUS
+};
+
+TEST(DocsExamples, TheListOfStatusesIsTheStatusTable)
+{
+    // "The statuses are `Solution.OK`, `BaseOK`, ... and `SubmodelFailed`, valued 0 to 11 in
+    // this order; the C++ `sc::Solution` names `Python` `C++` and ...": the Python names by
+    // value, then the pairs of each status whose C++ name differs.
+    const std::string item = test::docListItem("Solving.md", "The statuses are ");
+    const std::size_t split = item.find(';');
+    ASSERT_NE(split, std::string::npos) << item;
+    std::vector<std::string> listed = test::backtickedWords(item.substr(0, split));
+    ASSERT_FALSE(listed.empty()) << item;
+    EXPECT_EQ(listed[0].rfind("Solution.", 0), 0u) << listed[0];
+    listed[0].erase(0, listed[0].find('.') + 1);
+    std::vector<std::string> byValue, renamed;
+    for (const auto& [name, python] : cStatuses)
+    {
+        byValue.push_back(python);
+        if (name != python)
+            renamed.insert(renamed.end(), {python, name});
+    }
+    EXPECT_EQ(listed, byValue);
+    EXPECT_NE(item.find(", valued 0 to " + std::to_string(sc::cSolutionCount - 1) + " in this order;"),
+              std::string::npos)
+        << item;
+    std::vector<std::string> named = test::backtickedWords(item.substr(split));
+    ASSERT_FALSE(named.empty()) << item;
+    EXPECT_EQ(named[0], "sc::Solution");
+    EXPECT_EQ(std::vector<std::string>(named.begin() + 1, named.end()), renamed);
 }
 } // namespace

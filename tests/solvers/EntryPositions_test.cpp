@@ -46,7 +46,7 @@ template <typename T> void expectEntriesAtTheStatementsLine()
         {
             test::BuiltSolver<T> b;
             EXPECT_FALSE(b.build(text)) << text;
-            EXPECT_EQ(std::string(b.pSolver->getErrorLog().c_str()), lead + ("(" + std::to_string(line) + entry))
+            EXPECT_EQ(test::readErrorLog(b.pSolver->getErrorLog()), lead + ("(" + std::to_string(line) + entry))
                 << text;
             // The keys stand there too: the derivative's at round, the statement's at its
             // first token.
@@ -102,7 +102,7 @@ template <typename T> void expectXmlRefusalsOfTheSolverAlone()
                 testing::internal::CaptureStderr();
                 EXPECT_FALSE(pSolver->initFromXML(td::String(kind == 1 ? broken : path), kind));
                 EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << kind;
-                const std::string errors = pSolver->getErrorLog().c_str();
+                const std::string errors = test::readErrorLog(pSolver->getErrorLog());
                 EXPECT_NE(errors.find(entry), std::string::npos) << kind << "\n" << errors;
                 pSolver->release();
                 if (!withLogger)
@@ -133,7 +133,7 @@ template <typename T> std::string firstEntry(const std::string& doc)
     test::RecordingLog log;
     sc::ISolver<T>* pSolver = factories<T>()[0](&log);
     EXPECT_FALSE(pSolver->initFromXML(td::String(doc), 1)) << doc;
-    const std::string errors = pSolver->getErrorLog().c_str();
+    const std::string errors = test::readErrorLog(pSolver->getErrorLog());
     pSolver->release();
     return errors.substr(0, errors.find('\n'));
 }

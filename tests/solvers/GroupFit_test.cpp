@@ -82,7 +82,7 @@ template <typename T> struct Factory
         }
         return "(none)";
     }
-    std::string errorLog() const { return pSolver->getErrorLog().c_str(); }
+    std::string errorLog() const { return test::readErrorLog(pSolver->getErrorLog()); }
 
     test::RecordingLog log;
     test::LoadedModel loaded;

@@ -145,7 +145,7 @@ void expectANaNBoundToEndARun(const char* kind, const std::string& body, td::UIN
     EXPECT_EQ(placedKeys(b), std::string(msg::scLimitBoundNaN) + " @" + std::to_string(line) + ":" +
                                  std::to_string(column) + "\n" +
                                  (dynamic ? std::string(msg::scStepFailed) + ": 0.5, 1\n" : std::string()));
-    EXPECT_EQ(std::string(s.getErrorLog().c_str()),
+    EXPECT_EQ(test::readErrorLog(s.getErrorLog()),
               "(" + std::to_string(line) + ",RTSolution):Bound ymax of a limit function is not a number!");
     // A failed step leaves y where it was.
     if (dynamic)
@@ -172,7 +172,7 @@ TYPED_TEST(LimitFunctions, ANaNBoundIsRefusedWhereItIsRead)
                             "><Vars conj=\"false\"><Var name=\"y\" val=\"0\"/></Vars><Params><Param name=\"ymax\" "
                             "val=\"0/0\"/></Params><NLEqs><Eq fx=\"y = lim(2, 0, ymax)\"/></NLEqs></Model>";
     EXPECT_FALSE(pXml->initFromXML(td::String(xml.c_str()), 1));
-    EXPECT_EQ(std::string(pXml->getErrorLog().c_str()),
+    EXPECT_EQ(test::readErrorLog(pXml->getErrorLog()),
               "(1,NLEqs):Bound ymax of a limit function is not a number!\n(0,ReadModel):Cannot read the data..");
     pXml->release();
 

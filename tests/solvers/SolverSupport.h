@@ -16,6 +16,7 @@
 #include "ODESolver.h"
 #include "WLSSolver.h"
 #include "frontend/ModelFixture.h"
+#include "support/MessageRecord.h"
 #include "support/RecordingLog.h"
 
 namespace test
@@ -111,7 +112,7 @@ template <typename T, typename S = sl::NRSolver<T>> struct XmlSolver
 
     bool fromText(const std::string& text) { return pSolver->initFromXML(td::String(text.c_str()), 1); }
     bool fromFile(const std::string& path) { return pSolver->initFromXML(td::String(path.c_str()), 0); }
-    std::string errors() const { return pSolver->getErrorLog().c_str(); }
+    std::string errors() const { return test::readErrorLog(pSolver->getErrorLog()); }
 
     RecordingLog log;
     S* pSolver;

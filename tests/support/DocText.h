@@ -1,5 +1,5 @@
-// The pages of docs/ as the tests read them: the rows of a table under a heading, a fenced
-// block of an example, and the values a page says that example solves to.
+// The pages of docs/ as the tests read them: the rows of a table under a heading, an item of
+// a list, a fenced block of an example, and the values a page says that example solves to.
 #pragma once
 
 #include <cstdlib>
@@ -58,6 +58,45 @@ inline std::vector<DocCells> documentedRows(const std::string& page, const std::
     }
     EXPECT_FALSE(rows.empty()) << page << ": no table under " << section;
     return rows;
+}
+
+// The words in backticks of a text such as "`Solved`, `All`, `Other`", in their order.
+inline std::vector<std::string> backtickedWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    for (std::size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open))
+    {
+        const std::size_t close = text.find('`', open + 1);
+        if (close == std::string::npos)
+            break;
+        words.push_back(text.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    return words;
+}
+
+// The one item of a list of the page that begins "- " + opening, its lines joined by blanks;
+// the item ends at the next item, a blank line or a heading. A failure when there is none or
+// more than one.
+inline std::string docListItem(const std::string& page, const std::string& opening)
+{
+    std::stringstream in(docPage(page));
+    std::vector<std::string> found;
+    std::string line;
+    bool inItem = false;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("- ", 0) == 0 || line.empty() || line.rfind("#", 0) == 0)
+        {
+            inItem = line.rfind("- " + opening, 0) == 0;
+            if (inItem)
+                found.push_back(line.substr(2));
+        }
+        else if (inItem)
+            found.back().append(" ").append(trimmedCell(line));
+    }
+    EXPECT_EQ(found.size(), 1u) << page << ": items that begin " << opening;
+    return found.size() == 1 ? found[0] : std::string();
 }
 
 // A fenced block of a page: its text and where it ends in the page.

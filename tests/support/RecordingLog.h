@@ -1,4 +1,5 @@
-// A logger for tests: keeps every message with its slot, position and type.
+// A logger for tests: keeps every message with its slot, position and type, and records
+// each key and text it receives for the check that every message is reached.
 #pragma once
 
 #include <string>
@@ -6,6 +7,8 @@
 
 #include <sc/AtSubstitution.h>
 #include <sc/ILog.h>
+
+#include "MessageRecord.h"
 
 namespace test
 {
@@ -35,14 +38,20 @@ public:
     void reserved2() override {}
     void showEntry(const LE& entry, Type type) override
     {
+        recordShown(entry.msg.c_str());
         record(Slot::Entry, entry.msg.c_str(), entry.line, entry.col, type);
     }
     void setTranslator(Translator translator) override { _translator = translator; }
-    void showText(const td::String& text, Type type) override { record(Slot::Text, text.c_str(), 0, 0, type); }
+    void showText(const td::String& text, Type type) override
+    {
+        recordShown(text.c_str());
+        record(Slot::Text, text.c_str(), 0, 0, type);
+    }
     void showFormatted(const char* key, td::UINT4 line, td::UINT4 col, Type type, int nStrings, ...) override
     {
         if (!key || !*key)
             return;
+        recordShown(key);
         va_list args;
         va_start(args, nStrings);
         td::String text = sc::substituteAtV(translate(key).c_str(), nStrings, args);
@@ -51,9 +60,14 @@ public:
     }
     void showKeyAt(const char* key, td::UINT4 line, td::UINT4 col, Type type) override
     {
+        recordShown(key);
         record(Slot::KeyAt, translate(key).c_str(), line, col, type);
     }
-    void showKey(const char* key, Type type) override { record(Slot::Key, translate(key).c_str(), 0, 0, type); }
+    void showKey(const char* key, Type type) override
+    {
+        recordShown(key);
+        record(Slot::Key, translate(key).c_str(), 0, 0, type);
+    }
     void reserved9() override {}
     td::UINT4 reserved10() override { return countAnswer; }
 

@@ -31,8 +31,17 @@ td::String trimmed(const char* b, const char* e)
 
 // The names the Var of vars and the Param of params declare, and the time and the step
 // that every dynamic model has. A group's members (k.a of k{a, b}) are no names an
-// expression reads.
-using Names = std::unordered_set<std::string>;
+// expression reads. The names are of a type of this file, so that the set's code stays inside
+// the library (a set of standard strings would be exported with it).
+struct Name : std::string
+{
+    using std::string::string;
+};
+struct NameHash
+{
+    std::size_t operator()(const Name& name) const { return std::hash<std::string>()(name); }
+};
+using Names = std::unordered_set<Name, NameHash>;
 Names declaredNames(const xml::Node& vars, const xml::Node& params)
 {
     Names names{"t", "dT"};
