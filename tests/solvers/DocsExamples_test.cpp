@@ -155,7 +155,7 @@ TYPED_TEST(DocsExamples, TheStiffOscillatorFailsWhereThePageSaysAndASmallerStepP
     const std::string said = "Its " + std::to_string(n) + "th step ends with `" + s.pSolver->getStatusName() + "`, \"" +
                              s.log.messages[0].text + "\" and\n\"" + s.log.messages[1].text + "\"";
     EXPECT_NE(test::docPage("Solving.md").find(said), std::string::npos) << said;
-    EXPECT_EQ(s.keys(), std::string(msg::scOscillation) + "\n" + msg::scStepFailedSmallerDTMayPass + ": 806.9, 807\n");
+    EXPECT_EQ(s.keys(), std::string(msg::scOscillation) + "\n@SC.StepFailedSmallerDTMayPass: 806.9, 807\n");
     s.pSolver->setStepSize(0.01);
     EXPECT_EQ(s.pSolver->step(10), Solution::OK) << s.keys();
 }

@@ -326,6 +326,7 @@ TYPED_TEST(GroupFit, AnXmlSectionThatTheDocumentTypeDoesNotReadIsRefusedAtItsLin
         const std::string entry =
             "(" + std::to_string(line) + ",Other):" + sc::substituteAt(msg::txtSectionNotRead, 2, args).c_str();
         EXPECT_NE(f.errorLog().find(entry), std::string::npos) << text << "\n" << f.errorLog();
+        return f.errorLog();
     };
     for (const KindCase& k : kinds)
     {
@@ -333,11 +334,12 @@ TYPED_TEST(GroupFit, AnXmlSectionThatTheDocumentTypeDoesNotReadIsRefusedAtItsLin
             expectRefusedAt(k.kind, doc(k.type, sections.at(k.own) + sections.at(section)), section, k.type);
     }
     // A child model is an NR model: refused at its own section's line.
-    expectRefusedAt(Kind::NR,
-                    doc("NR", sections.at("NLEqs") + "<Init>\n<Model name=\"c\" type=\"NR\" domain=\"" + domain +
-                                  "\">\n" + vars + "<NLEqs>\n<Eq fx=\"u = 1\"/>\n</NLEqs>\n" + sections.at("ODEqs") +
-                                  "</Model>\n</Init>\n"),
-                    "ODEqs", "NR");
+    const std::string childLog = expectRefusedAt(
+        Kind::NR,
+        doc("NR", sections.at("NLEqs") + "<Init>\n<Model name=\"c\" type=\"NR\" domain=\"" + domain + "\">\n" + vars +
+                      "<NLEqs>\n<Eq fx=\"u = 1\"/>\n</NLEqs>\n" + sections.at("ODEqs") + "</Model>\n</Init>\n"),
+        "ODEqs", "NR");
+    EXPECT_NE(childLog.find("):Section ODEqs is not read in a model of type NR!"), std::string::npos) << childLog;
     // The sections of the kind build; a document's Stats is only names, which NR passes by.
     Factory<TypeParam> nr(Kind::NR);
     EXPECT_TRUE(nr.fromXml(doc("NR", "<Stats name=\"st\"/>\n" + sections.at("NLEqs")))) << nr.errorLog();

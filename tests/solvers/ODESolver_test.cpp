@@ -142,7 +142,7 @@ TEST(ODEStep, ANonFiniteStateEndsTheSteps)
     // A step that is not positive cannot reset.
     s.pSolver->setStepSize(0);
     EXPECT_FALSE(s.pSolver->reset(0.0));
-    EXPECT_EQ(s.keys(), std::string(msg::scStepFailed) + ": 0.5, 1\n" + msg::scZeroOrNegDeltaT + "\n");
+    EXPECT_EQ(s.keys(), std::string("@SC.StepFailed: 0.5, 1\n") + msg::scZeroOrNegDeltaT + "\n");
 }
 
 TYPED_TEST(ODEStep, AFailedStepLeavesTheStateBeforeItAndASmallerStepGoesOn)

@@ -191,7 +191,7 @@ TYPED_TEST(TFStart, AFirstStateWithoutWeightKeepsTheStatesWithAWarningAtTheFunct
         for (std::size_t i = 0; i < 2; ++i)
         {
             const test::RecordingLog::Message& w = log.messages[i];
-            EXPECT_EQ(w.text, sc::msg::scTFOutputCannotBeMet) << road << " " << i;
+            EXPECT_EQ(w.text, "@SC.TFOutputCannotBeMet") << road << " " << i;
             EXPECT_EQ(w.type, sc::ILog::Warning);
             EXPECT_EQ(w.line, road == 0 ? textPlaces[i].first : xmlLines[i]) << road << " " << i;
             EXPECT_EQ(w.col, road == 0 ? textPlaces[i].second : 0u) << road << " " << i;
