@@ -311,4 +311,10 @@ template <typename T> struct SolverHandle
 
     sparse::ISolver<T>* p;
 };
+
+// The fixture of the sparse solver's typed tests, which stand in several files: one class
+// for them all, as a suite's tests must share theirs.
+template <typename T> class SparseSolver : public ::testing::Test
+{
+};
 } // namespace test

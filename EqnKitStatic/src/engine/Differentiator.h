@@ -100,7 +100,8 @@ private:
     td::UINT4 _cmplxPartnerIndex = static_cast<td::UINT4>(-1);
 };
 
-// ExpressionTreeDbl.cpp and ExpressionTreeCmplx.cpp instantiate them over Differentiator.inl.
+// ExpressionTreeDbl.cpp and ExpressionTreeCmplx.cpp instantiate them over Differentiator.inl
+// (which includes the rules, DifferentiatorRules.inl).
 extern template class Differentiator<double>;
 extern template class Differentiator<std::complex<double>>;
 } // namespace sl

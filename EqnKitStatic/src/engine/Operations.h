@@ -58,7 +58,7 @@ enum class Form : td::BYTE
 // form, or a join of two operations, from the compiler's joins after each instruction
 // (Evaluator::appendInstruction and the joins it calls, Evaluator.cpp); the operations on
 // temporary cells and result slots from the emission of shared parts and results
-// (TreeEmit.inl, through Evaluator::compileStore, compileLoad, compileSinCos and
+// (TreeEmitPlan.inl, through Evaluator::compileStore, compileLoad, compileSinCos and
 // compilePut). A batched operation that no row of the tests runs in a batch fails
 // RowBatches.EveryBatchedOperationRunsInABatchOfRowsTheCompilerMade, with its name, until an
 // equation of that test makes it (tests/engine/RowBatches_test.cpp).
