@@ -7,6 +7,7 @@
 #include <td/StrKey.h>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 
 namespace sl
 {
@@ -167,7 +168,7 @@ template <typename T> bool InitValueReader<T>::makeInitialValue(T& out, const It
         if (ok)
         {
             CU<T> cu(_s.parser.getValuesPtr(), _s.parser.getParamValuesPtr(), d.pSolver);
-            out = record.evaluate(cu);
+            out = EvaluatorRun<T>::evaluate(record, cu);
         }
         else
             _s.lineError(msg::etErrInitValueExp, it);

@@ -14,6 +14,7 @@
 #include <sc/TokenizedModel.h>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 #include "LimitBounds.h"
 #include "RPNDerivParser.h"
 #include "ReportCursor.h"
@@ -372,7 +373,7 @@ template <typename T> void Solver<T>::runLimitGroup(const LimitGroup<T>& group)
     cu.setSignalReceiver(this);
     for (td::UINT4 i = 0; i < group.n; ++i)
     {
-        if (!group.pFirst[i].execute(cu))
+        if (!EvaluatorRun<T>::execute(group.pFirst[i], cu))
             return;
     }
 }
