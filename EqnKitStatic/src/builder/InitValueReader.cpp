@@ -212,7 +212,7 @@ template <typename T> bool InitValueReader<T>::setInitialValues(const DeferredLi
             td::UINT2 column = 0;
             const td::INT4 next = nextUnsetRead(e, top.token, _s.getNumVariables(), entryOf, state, column);
             if (next == cReadsItself)
-                return _s.lineError(msg::scInitValErr, Place{e.line.line().line, column});
+                return _s.lineError(msg::scInitValErr, sc::TextPlace{e.line.line().line, column});
             if (next >= 0)
             {
                 state[static_cast<std::size_t>(next)] = Open;

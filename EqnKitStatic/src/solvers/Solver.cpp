@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <sc/MessageKeys.h>
+#include <sc/ModelPlaces.h>
 #include <sc/SolverTypes.h>
 #include <sc/TokenizedModel.h>
 
@@ -290,7 +291,7 @@ void Solver<T>::reportKeyWith(const char* key, td::UINT4 line, td::UINT4 column,
 template <typename T>
 void Solver<T>::reportAtModel(const char* key, const sc::TokenizedModel& model, sc::ModelLevel level)
 {
-    const Place at = modelPlace(model, level);
+    const sc::TextPlace at = modelPlace(model, level);
     if (_pLog)
         _pLog->showKeyAt(key, at.line, at.column, sc::ILog::Error);
 }
