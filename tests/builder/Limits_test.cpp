@@ -6,6 +6,7 @@
 #include <sc/MessageKeys.h>
 
 #include "BuilderSupport.h"
+#include "EvaluatorRun.h"
 #include "LimitGroups.h"
 #include "LimitReader.h"
 
@@ -92,7 +93,7 @@ TEST(Limits, GroupsWithSignalsRunAsTheSolverRunsThem)
         sl::CU<double> cu(&b.solver);
         cu.setSignalReceiver(&recorder);
         for (td::UINT4 i = 0; i < groups[0].n; ++i)
-            ASSERT_TRUE(groups[0].pFirst[i].execute(cu));
+            ASSERT_TRUE(sl::EvaluatorRun<double>::execute(groups[0].pFirst[i], cu));
         EXPECT_EQ(recorder.codes, r.signals) << r.x << " " << r.y;
         EXPECT_EQ(b.value("x"), r.xAfter);
         EXPECT_EQ(b.value("y"), r.yAfter);

@@ -5,6 +5,7 @@
 #include "AssignmentText.h"
 #include "BuilderSupport.h"
 #include "DeclarationReader.h"
+#include "EvaluatorRun.h"
 #include "StatisticsReader.h"
 
 namespace
@@ -51,7 +52,7 @@ TEST(Statements, AssignmentOperators)
         EXPECT_EQ(record->getTargetKind(), c.kind) << c.statement;
         EXPECT_EQ(record->getTargetIndex(), c.target) << c.statement;
         sl::CU<double> cu(&b.solver);
-        EXPECT_TRUE(record->execute(cu)) << c.statement;
+        EXPECT_TRUE(sl::EvaluatorRun<double>::execute(*record, cu)) << c.statement;
         EXPECT_EQ(b.value("x"), c.x) << c.statement;
         EXPECT_EQ(b.value("p"), c.p) << c.statement;
     }
@@ -213,7 +214,7 @@ TEST(Statements, NestedBlocks)
         b.value("p") = r.p;
         b.value("q") = r.q;
         sl::CU<double> cu(&b.solver);
-        ASSERT_TRUE(outer->execute(cu));
+        ASSERT_TRUE(sl::EvaluatorRun<double>::execute(*outer, cu));
         EXPECT_EQ(b.value("x"), r.x) << r.p << " " << r.q;
         EXPECT_EQ(b.value("y"), r.y) << r.p << " " << r.q;
         EXPECT_EQ(b.value("z"), r.z) << r.p << " " << r.q;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EvaluatorRun.h"
 #include "StatisticsNames.h"
 #include "XmlBuildSupport.h"
 
@@ -59,7 +60,7 @@ TEST(XmlDocuments, ProcessingRecords)
         EXPECT_EQ(pre[i]->getOperator(), expected[i].op) << i;
     }
     sl::CU<double> cu(b.solver.stores.values.data(), b.solver.stores.values.data() + 2, &b.solver);
-    EXPECT_EQ(pre[0]->evaluate(cu), -2.0);
+    EXPECT_EQ(sl::EvaluatorRun<double>::evaluate(*pre[0], cu), -2.0);
     EXPECT_EQ(pre[3]->getElse(), nullptr);
 }
 

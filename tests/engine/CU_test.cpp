@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineSupport.h"
+#include "EvaluatorRun.h"
 #include "FunctionTraits.h"
 #include "OpcodeTable.h"
 
@@ -351,7 +352,7 @@ template <typename T> void checkRefusedCodes(const std::vector<sl::Token<T>>& to
         sl::CU<T> cu(&solver);
         EXPECT_TRUE(std::isnan(sl::realPart(cu.evaluate(*e))));
         e->setTarget(0, 0, '=');
-        EXPECT_FALSE(e->execute(cu));
+        EXPECT_FALSE(sl::EvaluatorRun<T>::execute(*e, cu));
         EXPECT_EQ(solver.var(0), T(0));
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineSupport.h"
+#include "EvaluatorRun.h"
 
 namespace
 {
@@ -65,8 +66,8 @@ template <typename T> void checkShortcutsEqualCode(T constantValue)
         EXPECT_EQ(shortcut.getType(), c.shortcutType) << c.name;
         EXPECT_EQ(code.getType(), Type::Code) << c.name;
         sl::CU<T> cu(&solver);
-        EXPECT_EQ(shortcut.evaluate(cu), c.expected) << c.name;
-        EXPECT_EQ(code.evaluate(cu), c.expected) << c.name;
+        EXPECT_EQ(sl::EvaluatorRun<T>::evaluate(shortcut, cu), c.expected) << c.name;
+        EXPECT_EQ(sl::EvaluatorRun<T>::evaluate(code, cu), c.expected) << c.name;
     }
 }
 
@@ -86,7 +87,7 @@ TEST(Evaluator, ShortcutRefusesASecondToken)
     EXPECT_FALSE(e.compileToken(KD::num(2), 0));
     test::FakeSolver<double> solver(1, 0);
     sl::CU<double> cu(&solver);
-    EXPECT_TRUE(std::isnan(e.evaluate(cu)));
+    EXPECT_TRUE(std::isnan(sl::EvaluatorRun<double>::evaluate(e, cu)));
 }
 
 // ---- conditional statements ----
@@ -114,7 +115,7 @@ struct Branches
         sl::CU<double> cu(&solver);
         if (withReceiver)
             cu.setSignalReceiver(&signal);
-        return e.execute(cu);
+        return sl::EvaluatorRun<double>::execute(e, cu);
     }
 };
 
@@ -142,7 +143,7 @@ TEST(Evaluator, IfThenElseTakesThenForNonZeroAndNaN)
         // The evaluated value follows the same branch.
         sl::CU<double> cu(&b.solver);
         double expected = c.values[0] == 1 ? 1 : (c.withElse ? 9 : 0);
-        EXPECT_EQ(ite->evaluate(cu), expected) << c.condition;
+        EXPECT_EQ(sl::EvaluatorRun<double>::evaluate(*ite, cu), expected) << c.condition;
     }
 }
 
@@ -213,7 +214,7 @@ TEST(Evaluator, EnabledListEvaluatesEveryRecord)
         sl::Evaluator<double>* list = pools.data.newEvaluator();
         list->setList(draws, 2, enabled);
         sl::CU<double> cu(&solver);
-        EXPECT_TRUE(list->execute(cu));
+        EXPECT_TRUE(sl::EvaluatorRun<double>::execute(*list, cu));
         double next = 0;
         solver.generators.draw(0, next);
         EXPECT_EQ(next, enabled ? 3 : 1);
@@ -235,7 +236,7 @@ template <typename T> void checkStatisticsUpdate()
     {
         solver.var(0) = T(x);
         sl::CU<T> cu(&solver);
-        EXPECT_TRUE(update->execute(cu));
+        EXPECT_TRUE(sl::EvaluatorRun<T>::execute(*update, cu));
         fed.push_back(x);
         fed.push_back(2 * x);
     }
@@ -305,7 +306,7 @@ TEST(Evaluator, RealTargetsAndOperators)
         sl::Evaluator<double>* e = test::make(pools, {KD::num(c.value)}, 1);
         e->setTarget(0, static_cast<td::BYTE>(c.kind), c.op);
         sl::CU<double> cu(&solver);
-        EXPECT_EQ(e->execute(cu), c.ok) << int(c.kind) << c.op;
+        EXPECT_EQ(sl::EvaluatorRun<double>::execute(*e, cu), c.ok) << int(c.kind) << c.op;
         EXPECT_EQ(solver.var(0), c.var) << int(c.kind) << c.op;
         EXPECT_EQ(solver.par(0), c.par) << int(c.kind) << c.op;
         EXPECT_EQ(parent.var(0), c.parentVar) << int(c.kind) << c.op;
@@ -352,7 +353,7 @@ TEST(Evaluator, ComplexTargetsWholeAndParts)
         sl::Evaluator<Cmplx>* e = test::make(pools, {KC::num(c.value)}, 1);
         e->setTarget(0, static_cast<td::BYTE>(c.kind), c.op);
         sl::CU<Cmplx> cu(&solver);
-        EXPECT_EQ(e->execute(cu), c.ok) << int(c.kind) << c.op;
+        EXPECT_EQ(sl::EvaluatorRun<Cmplx>::execute(*e, cu), c.ok) << int(c.kind) << c.op;
         EXPECT_EQ(solver.var(0), c.var) << int(c.kind) << c.op;
         EXPECT_EQ(solver.par(0), c.par) << int(c.kind) << c.op;
         EXPECT_EQ(parent.var(0), c.parentVar) << int(c.kind) << c.op;
@@ -374,7 +375,7 @@ TEST(Evaluator, ConjugatePartnerFollowsEveryAssignment)
             sl::Evaluator<Cmplx>* e = test::make(pools, {KC::num(value)}, 4);
             e->setTarget(2, static_cast<td::BYTE>(kind), op);
             sl::CU<Cmplx> cu(&solver);
-            ASSERT_TRUE(e->execute(cu));
+            ASSERT_TRUE(sl::EvaluatorRun<Cmplx>::execute(*e, cu));
             EXPECT_NE(solver.var(2), Cmplx(3, 2)) << int(kind) << op;
             EXPECT_EQ(solver.var(3), std::conj(solver.var(2))) << int(kind) << op;
             EXPECT_EQ(solver.var(0), Cmplx(0, 0));
@@ -397,7 +398,7 @@ TEST(Evaluator, ParentPartnersTakeTheDoubledIndex)
             sl::Evaluator<Cmplx>* e = test::make(pools, {KC::num(Cmplx(0.5, -1.5))}, 1);
             e->setTarget(1, static_cast<td::BYTE>(kind), op);
             sl::CU<Cmplx> cu(&solver);
-            ASSERT_TRUE(e->execute(cu));
+            ASSERT_TRUE(sl::EvaluatorRun<Cmplx>::execute(*e, cu));
             EXPECT_NE(parent.var(2), Cmplx(3, 2)) << int(kind) << op;
             EXPECT_EQ(parent.var(3), std::conj(parent.var(2))) << int(kind) << op;
             EXPECT_EQ(parent.var(1), Cmplx(0, 0));
@@ -412,7 +413,7 @@ TEST(Evaluator, ParentPartnersTakeTheDoubledIndex)
     sl::Evaluator<Cmplx>* e = test::make(pools, {KC::num(Cmplx(3, 1))}, 1);
     e->setTarget(1, static_cast<td::BYTE>(K::Parent), '=');
     sl::CU<Cmplx> cu(&solver);
-    ASSERT_TRUE(e->execute(cu));
+    ASSERT_TRUE(sl::EvaluatorRun<Cmplx>::execute(*e, cu));
     EXPECT_EQ(parent.var(1), Cmplx(3, 1));
     EXPECT_EQ(parent.var(2), Cmplx(0, 0));
 }
@@ -423,7 +424,7 @@ TEST(EvaluatorDeathTest, AssignmentWithoutTargetIndexAsserts)
     test::FakeSolver<double> solver(1, 1);
     sl::Evaluator<double>* e = test::make(pools, {KD::num(1)}, 1);
     sl::CU<double> cu(&solver);
-    EXPECT_DEATH(e->execute(cu), "_varIndex >= 0");
+    EXPECT_DEATH(sl::EvaluatorRun<double>::execute(*e, cu), "_varIndex >= 0");
 }
 } // namespace
 

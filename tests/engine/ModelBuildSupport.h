@@ -17,6 +17,7 @@
 #include "CU.h"
 #include "EngineSupport.h"
 #include "ErrorLog.h"
+#include "EvaluatorRun.h"
 #include "ExpressionTree.h"
 #include "RPNParser.h"
 #include "SymbolMap.h"
@@ -204,7 +205,7 @@ private:
         if (!tree.createEvaluator(pEvaluator))
             return failed("evaluator", before, line.line);
         sl::CU<T> cu(&_solver);
-        values.push_back(pEvaluator->evaluate(cu));
+        values.push_back(sl::EvaluatorRun<T>::evaluate(*pEvaluator, cu));
         ++_text.nEvaluated;
         for (td::UINT4 v : _used)
         {
@@ -222,7 +223,7 @@ private:
                 failed("derivative evaluator", before, line.line);
                 continue;
             }
-            derivatives.push_back(pSlope->evaluate(cu));
+            derivatives.push_back(sl::EvaluatorRun<T>::evaluate(*pSlope, cu));
         }
         return true;
     }

@@ -10,6 +10,7 @@
 
 #include <sc/MessageKeys.h>
 
+#include "EvaluatorRun.h"
 #include "RPNParser.h"
 #include "RandomExpressions.h"
 #include "SymbolMap.h"
@@ -527,7 +528,7 @@ TEST(TreeEmit, ParentTargetExecutesIntoTheParent)
     sl::Evaluator<double>* e = ctx.compile(tree);
     ASSERT_NE(e, nullptr);
     sl::CU<double> cu(&ctx.solver);
-    EXPECT_TRUE(e->execute(cu));
+    EXPECT_TRUE(sl::EvaluatorRun<double>::execute(*e, cu));
     EXPECT_EQ(ctx.parent.var(3), 16.0);
 }
 
@@ -562,10 +563,10 @@ TEST(TreeEmit, IfThenElseTakesTheChosenBranch)
     EXPECT_EQ(e->getElseCount(), 1u);
     EXPECT_EQ(c.ctx.evaluate(*e), 20.0);
     sl::CU<double> cu(&c.ctx.solver);
-    EXPECT_TRUE(e->execute(cu));
+    EXPECT_TRUE(sl::EvaluatorRun<double>::execute(*e, cu));
     EXPECT_EQ(c.ctx.solver.var(1), 20.0);
     c.ctx.solver.var(0) = 0;
-    EXPECT_TRUE(e->execute(cu));
+    EXPECT_TRUE(sl::EvaluatorRun<double>::execute(*e, cu));
     EXPECT_EQ(c.ctx.solver.var(1), -10.0);
 
     // Without an else branch the else count is 0 and a false condition does nothing.
@@ -576,7 +577,7 @@ TEST(TreeEmit, IfThenElseTakesTheChosenBranch)
     ASSERT_NE(ne, nullptr);
     EXPECT_EQ(ne->getThenCount(), 1u);
     EXPECT_EQ(ne->getElseCount(), 0u);
-    EXPECT_TRUE(ne->execute(cu));
+    EXPECT_TRUE(sl::EvaluatorRun<double>::execute(*ne, cu));
     EXPECT_EQ(c.ctx.solver.var(2), 0.0);
 }
 
@@ -609,7 +610,7 @@ TEST(TreeEmit, SwitchTakesTheFirstMatchingCaseOrTheDefault)
     {
         c.ctx.solver.var(0) = s.x;
         EXPECT_EQ(c.ctx.evaluate(*e), s.result) << s.x;
-        EXPECT_TRUE(e->execute(cu));
+        EXPECT_TRUE(sl::EvaluatorRun<double>::execute(*e, cu));
         EXPECT_EQ(c.ctx.solver.var(1), s.result) << s.x;
     }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineSupport.h"
+#include "EvaluatorRun.h"
 #include "ExpressionTree.h"
 #include "ParserPools.h"
 #include "support/RecordingLog.h"
@@ -127,7 +128,7 @@ template <typename T> struct TreeContext
     T evaluate(const sl::Evaluator<T>& e)
     {
         sl::CU<T> cu(&solver);
-        return e.evaluate(cu);
+        return sl::EvaluatorRun<T>::evaluate(e, cu);
     }
 
     std::string text(Tree& t, td::BYTE mode = 0)

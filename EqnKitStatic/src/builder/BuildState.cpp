@@ -108,24 +108,24 @@ template <typename T> td::UINT2 BuildState<T>::getNumberOfStages() const
     return method == 2 ? 2 : method == 3 ? 3 : 0;
 }
 
-template <typename T> bool BuildState<T>::lineError(const char* key, const Place& at) const
+template <typename T> bool BuildState<T>::lineError(const char* key, const sc::TextPlace& at) const
 {
     parser.logKey(key, at.line, at.column, sc::ILog::Error);
     return false;
 }
 
-template <typename T> void BuildState<T>::lineWarning(const char* key, const Place& at) const
+template <typename T> void BuildState<T>::lineWarning(const char* key, const sc::TextPlace& at) const
 {
     parser.logKey(key, at.line, at.column, sc::ILog::Warning);
 }
 
-template <typename T> void BuildState<T>::lineWarning(const char* key, const Place& at, const char* arg) const
+template <typename T> void BuildState<T>::lineWarning(const char* key, const sc::TextPlace& at, const char* arg) const
 {
     if (sc::ILog* pLog = data().getLog())
         pLog->showFormatted(key, at.line, at.column, sc::ILog::Warning, 1, arg);
 }
 
-template <typename T> bool BuildState<T>::countError(const char* key, const Place& at, td::UINT4 nVariables,
+template <typename T> bool BuildState<T>::countError(const char* key, const sc::TextPlace& at, td::UINT4 nVariables,
                                                      td::UINT4 nEquations, const char* equationWord) const
 {
     const std::string variables = std::to_string(nVariables) + (nVariables == 1 ? " variable" : " variables");
@@ -137,7 +137,7 @@ template <typename T> bool BuildState<T>::countError(const char* key, const Plac
 template <typename T> bool BuildState<T>::buildTree(Tree& tree, const Iterator& it)
 {
     SolverData<T>& d = data();
-    const Place at = placeOf(it);
+    const sc::TextPlace at = placeOf(it);
     d.keyLine = at.line;
     d.keyColumn = at.column;
     tree.setLine(at.line);
@@ -152,7 +152,7 @@ template <typename T> bool BuildState<T>::refusesComparison(const Tree& tree) co
     if (!pFound)
         return false;
     const Token<T>& comparison = *pFound->getRoot()->pToken;
-    lineError(sc::msg::scComparisonAsEquation, Place{pFound->getLine(), comparison.column});
+    lineError(sc::msg::scComparisonAsEquation, sc::TextPlace{pFound->getLine(), comparison.column});
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <complex>
 
 #include <mem/Manager.h>
+#include <sc/ModelPlaces.h>
 #include <sc/TokenizedModel.h>
 #include <td/Assert.h>
 #include <td/String.h>
@@ -14,7 +15,6 @@
 #include "ExpressionTree.h"
 #include "RPNParser.h"
 #include "SolverData.h"
-#include "TextPlace.h"
 #include "XmlNodes.h"
 #include "XmlPositions.h"
 
@@ -52,6 +52,16 @@ enum class ModelKind : td::BYTE
     ODE = 2,
     DAE = 3
 };
+
+// The ReservedID of the word that starts the statement at it; -1 for another token, an
+// empty line or past the group's end.
+inline int reservedWord(const sc::TokenizedModel::iterator& it)
+{
+    if (it.atEnd() || it.line().nExpr == 0)
+        return -1;
+    const sc::_TokV& t = it.exprToken(0);
+    return t.kind == sc::Token::Reserved ? static_cast<int>(t.code) : -1;
+}
 
 template <typename T> class BuildState final
 {
@@ -130,14 +140,14 @@ public:
     // a token of one (tokenPlace), a group's line (groupPlace) or the model's (modelPlace).
     // A key at the statement or place, as an error; false for chaining.
     bool lineError(const char* key, const Iterator& it) const { return lineError(key, placeOf(it)); }
-    bool lineError(const char* key, const Place& at) const;
+    bool lineError(const char* key, const sc::TextPlace& at) const;
     // A key as a warning.
-    void lineWarning(const char* key, const Place& at) const;
+    void lineWarning(const char* key, const sc::TextPlace& at) const;
     // A key with one argument as a warning.
-    void lineWarning(const char* key, const Place& at, const char* arg) const;
+    void lineWarning(const char* key, const sc::TextPlace& at, const char* arg) const;
     // A count that does not match, at the line of the group whose count it is, with the
     // counts ("<n> variables", "<m> equations", or what else the group holds); false.
-    bool countError(const char* key, const Place& at, td::UINT4 nVariables, td::UINT4 nEquations,
+    bool countError(const char* key, const sc::TextPlace& at, td::UINT4 nVariables, td::UINT4 nEquations,
                     const char* equationWord = "equation") const;
     // The parser's tokens into tree, with the statement's place given to the keys of the
     // tree.

@@ -113,7 +113,7 @@ template <typename T> bool DAEReader<T>::readODEStates(const sc::TokenizedModel&
     const td::UINT4 nODE = model.getNumberOfExpressions(Group::ODEs, level);
     // Per variable, where its ODE stands (line 0: none); visited in order they give the
     // states sorted.
-    cnt::SafeFullVector<Place> odeLine(_s.getNumVariables());
+    cnt::SafeFullVector<sc::TextPlace> odeLine(_s.getNumVariables());
     const ODEReader<T> odes(_s, _used);
     Iterator it = model.getGroup(Group::ODEs, level);
     ++it;
@@ -209,11 +209,11 @@ template <typename T> bool DAEReader<T>::refusesAStatement(const sc::TokenizedMo
 
 // A DAE model's equations stand in three groups: its count is told at the algebraic
 // equations, which complete it, else at the ODEs, else at the transfer functions.
-template <typename T> Place DAEReader<T>::countPlace(const sc::TokenizedModel& model, sc::ModelLevel level)
+template <typename T> sc::TextPlace DAEReader<T>::countPlace(const sc::TokenizedModel& model, sc::ModelLevel level)
 {
     for (Group g : {Group::NLEs, Group::ODEs, Group::TFs})
     {
-        const Place at = model.getGroupPlace(g, level);
+        const sc::TextPlace at = model.getGroupPlace(g, level);
         if (at.isSet())
             return at;
     }
@@ -241,7 +241,7 @@ template <typename T> bool DAEReader<T>::expandODEs(const sc::TokenizedModel& mo
             return _s.lineError(msg::scDAEEqError, it);
         typename Tree::Node* rows[4] = {};
         td::UINT4 nRows = 0;
-        const Place at = placeOf(it);
+        const sc::TextPlace at = placeOf(it);
         d.keyLine = at.line;
         d.keyColumn = at.column;
         auto fail = [&](const char* key) {

@@ -50,7 +50,7 @@ public:
 
 private:
     // Where the model's equation count is told.
-    static Place countPlace(const sc::TokenizedModel& model, sc::ModelLevel level);
+    static sc::TextPlace countPlace(const sc::TokenizedModel& model, sc::ModelLevel level);
     // A statement that makes the counts wrong, refused at its place; true when there is one.
     bool refusesAStatement(const sc::TokenizedModel& model, sc::ModelLevel level);
 
@@ -58,7 +58,7 @@ private:
     BuildState<T>& _s;
     UsedVariables<T>& _used;
     DAERecords _records;
-    Place _countPlace;
+    sc::TextPlace _countPlace;
 };
 
 extern template class DAEReader<double>;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include <cnt/SafeFullVector.h>
+#include <sc/TokenRecords.h>
 #include <sc/TokenizedModel.h>
 #include <td/String.h>
 #include <td/Types.h>
 
-#include "TextPlace.h"
 #include "TransferFunction.h"
 
 namespace sl
@@ -48,7 +48,7 @@ struct DAERecords
 
     // The ODE states (sorted) and, on the text road, the line of the ODE of each.
     cnt::SafeFullVector<td::INT4> stateVars;
-    cnt::SafeFullVector<Place> stateLines;
+    cnt::SafeFullVector<sc::TextPlace> stateLines;
     // The transfer functions in statement order.
     TFStatements tfs;
     // XML documents: the texts of each transfer function and the sorted state names of a

@@ -110,7 +110,7 @@ template <typename T> bool DAERows<T>::compileRow(Node* pRoot, td::UINT4 row, td
 }
 
 template <typename T> TFFailure DAERows<T>::realiseTransferFunction(Tree& fTree, const TransferFunction& tf,
-                                                                    const Place& at, td::UINT4& row,
+                                                                    const sc::TextPlace& at, td::UINT4& row,
                                                                     td::UINT4& nonZeros, td::INT4& position)
 {
     SolverData<T>& d = _s.data();

@@ -5,11 +5,11 @@
 
 #include <complex>
 
+#include <sc/TokenRecords.h>
 #include <td/Types.h>
 
 #include "DAEStageContext.h"
 #include "JacobianBuilder.h"
-#include "TextPlace.h"
 
 namespace sl
 {
@@ -52,7 +52,7 @@ public:
     bool compileRow(Node* pRoot, td::UINT4 row, td::UINT4& nonZeros);
     // The realisation of f(s) (fTree) and its rows from row on, and the function's start
     // record, which places it at; position is the coefficient that still holds s.
-    TFFailure realiseTransferFunction(Tree& fTree, const TransferFunction& tf, const Place& at, td::UINT4& row,
+    TFFailure realiseTransferFunction(Tree& fTree, const TransferFunction& tf, const sc::TextPlace& at, td::UINT4& row,
                                       td::UINT4& nonZeros, td::INT4& position);
 
 private:

@@ -24,7 +24,8 @@ template <typename T> void DAESymbols<T>::countDAESymbols(td::UINT4& nVars, td::
     d.nTFVars = nTFVars;
 }
 
-template <typename T> bool DAESymbols<T>::addGeneratedSymbol(const td::String& name, td::UINT4 index, const Place& at)
+template <typename T>
+bool DAESymbols<T>::addGeneratedSymbol(const td::String& name, td::UINT4 index, const sc::TextPlace& at)
 {
     // Never two symbols of one name: the second would be unreachable by name.
     if (_s.parser.getSymbolIndex(name) >= 0)
@@ -60,7 +61,7 @@ template <typename T> bool DAESymbols<T>::declareTFSymbols(TFStatement& stmt)
 {
     const td::UINT4 nVars = _s.getNumVariables();
     TransferFunction& tf = stmt.tf;
-    const Place line = placeOf(stmt.line);
+    const sc::TextPlace line = placeOf(stmt.line);
     if (stmt.inputIsParam)
         tf.input += nVars;
     tf.firstState = static_cast<td::INT4>(_var);
@@ -91,7 +92,7 @@ template <typename T> bool DAESymbols<T>::declareTFSymbols(TFStatement& stmt)
 }
 
 template <typename T>
-bool DAESymbols<T>::addStagesAndHistory(const td::String& state, td::UINT4 index, const Place& line)
+bool DAESymbols<T>::addStagesAndHistory(const td::String& state, td::UINT4 index, const sc::TextPlace& line)
 {
     const td::UINT2 s = _s.getNumberOfStages();
     DAEVarRecord& r = _s.data().stores.daeVarRecords[index];

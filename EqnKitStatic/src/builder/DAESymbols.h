@@ -31,9 +31,9 @@ private:
     // parameter, and its division variable.
     bool declareTFSymbols(TFStatement& stmt);
     // A state's stage variables from the next variable on, and its history parameter.
-    bool addStagesAndHistory(const td::String& state, td::UINT4 index, const Place& line);
+    bool addStagesAndHistory(const td::String& state, td::UINT4 index, const sc::TextPlace& line);
     // A generated symbol at index; false after a key when the name is taken.
-    bool addGeneratedSymbol(const td::String& name, td::UINT4 index, const Place& at);
+    bool addGeneratedSymbol(const td::String& name, td::UINT4 index, const sc::TextPlace& at);
 
     BuildState<T>& _s;
     DAERecords& _records;

@@ -17,7 +17,7 @@ bool isEndWord(int word) { return word == sc::idx(sc::ReservedID::End); }
 
 template <typename T> bool EquationReader<T>::buildEquationTree(Iterator& it, Tree& tree)
 {
-    const Place at = placeOf(it);
+    const sc::TextPlace at = placeOf(it);
     bool ok = false;
     td::BYTE exprKind = 0;
     if (_s.parser.compileTokens(it, 0, exprKind))
@@ -42,7 +42,7 @@ bool EquationReader<T>::buildSymbolicJacobian(Iterator& it, td::UINT4 eqIndex, t
     _s.parser.clearTokens();
     _used.begin();
     Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
-    const Place at = placeOf(it);
+    const sc::TextPlace at = placeOf(it);
     bool ok = buildEquationTree(it, tree);
     timer.lap(&BuildClock::parseMs);
     if (ok)
@@ -68,7 +68,7 @@ template <typename T> bool EquationReader<T>::buildEquations(const sc::Tokenized
     ++it;
     for (td::UINT4 i = 0; i < n && !it.atEnd(); ++i, ++it)
     {
-        const Place at = placeOf(it);
+        const sc::TextPlace at = placeOf(it);
         if (!buildSymbolicJacobian(it, row++, nonZeroCount, kind))
             return _s.lineError(keyOnFailure, at);
         if (kind == cConstraint)
@@ -79,7 +79,7 @@ template <typename T> bool EquationReader<T>::buildEquations(const sc::Tokenized
 
 template <typename T> bool EquationReader<T>::buildIfExpression(Iterator& it, Tree& tree, sc::Group group)
 {
-    const Place ifLine = placeOf(it);
+    const sc::TextPlace ifLine = placeOf(it);
     const NestingLevel level(_blockDepth);
     if (_blockDepth > cMaxTextNesting)
         return _s.lineError(msg::scNestedTooDeep, ifLine);
@@ -99,7 +99,7 @@ template <typename T> bool EquationReader<T>::buildIfExpression(Iterator& it, Tr
     int branch = 0;
     for (; !it.atEnd(); ++it)
     {
-        const Place line = placeOf(it);
+        const sc::TextPlace line = placeOf(it);
         // The condition and the branches before stay built from their tokens.
         _s.parser.detachTokens();
         td::BYTE kind = 0;
@@ -138,7 +138,7 @@ template <typename T> bool EquationReader<T>::buildIfExpression(Iterator& it, Tr
 template <typename T> bool EquationReader<T>::buildCase(Iterator& it, Tree& caseTree, bool withCondition, bool last)
 {
     // it is on the case's own line.
-    const Place caseLine = placeOf(it);
+    const sc::TextPlace caseLine = placeOf(it);
     if (withCondition)
     {
         Tree* pCondition = _s.newTree();
@@ -169,7 +169,7 @@ template <typename T> bool EquationReader<T>::buildSwitch(Iterator& it, Tree& tr
     const SolverData<T>& d = _s.data();
     TD_ASSERT(d.pTokenizedModel);
     const sc::TokenizedModel& model = *d.pTokenizedModel;
-    const Place switchLine = placeOf(it);
+    const sc::TextPlace switchLine = placeOf(it);
     bool hasDefault = false;
     const td::UINT4 nCases = model.countSwitchCases(it, d.namingIndex, group, hasDefault);
     if (nCases == 0)

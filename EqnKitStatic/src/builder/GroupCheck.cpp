@@ -70,7 +70,7 @@ bool GroupCheck<T>::checkGroups(const sc::TokenizedModel& model, sc::ModelLevel 
         d.addError(msg::txtGroupNotInModelType, cEquationGroupNames[worst], worstLine, worstColumn, cTypeNames[type]);
     d.currentSection = section;
     return _s.lineError(typeFits ? msg::scGroupNotForSolver : msg::scGroupNotInModelType,
-                        Place{worstLine, worstColumn});
+                        sc::TextPlace{worstLine, worstColumn});
 }
 
 template class GroupCheck<double>;

@@ -7,6 +7,7 @@
 #include <td/StrKey.h>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 
 namespace sl
 {
@@ -167,7 +168,7 @@ template <typename T> bool InitValueReader<T>::makeInitialValue(T& out, const It
         if (ok)
         {
             CU<T> cu(_s.parser.getValuesPtr(), _s.parser.getParamValuesPtr(), d.pSolver);
-            out = record.evaluate(cu);
+            out = EvaluatorRun<T>::evaluate(record, cu);
         }
         else
             _s.lineError(msg::etErrInitValueExp, it);
@@ -211,7 +212,7 @@ template <typename T> bool InitValueReader<T>::setInitialValues(const DeferredLi
             td::UINT2 column = 0;
             const td::INT4 next = nextUnsetRead(e, top.token, _s.getNumVariables(), entryOf, state, column);
             if (next == cReadsItself)
-                return _s.lineError(msg::scInitValErr, Place{e.line.line().line, column});
+                return _s.lineError(msg::scInitValErr, sc::TextPlace{e.line.line().line, column});
             if (next >= 0)
             {
                 state[static_cast<std::size_t>(next)] = Open;

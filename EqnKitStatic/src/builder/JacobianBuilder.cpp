@@ -4,11 +4,10 @@
 
 #include "BuildClock.h"
 #include "BuildState.h"
-#include "CU.h"
 #include "ConditionalDerivatives.h"
 #include "Differentiator.h"
-#include "ETNodeKinds.h"
-#include "TreeWalk.h"
+#include "LimitOpening.h"
+#include "QuietReports.h"
 #include "UsedVariables.h"
 
 namespace sl
@@ -45,41 +44,6 @@ private:
     cnt::List<Evaluator<T>>* _pEvaluators;
     CodePool* _pCode;
 };
-
-// While it lives the build reports nothing: for derivatives tried beside those made
-// already, whose failure leaves those in place.
-template <typename T> class QuietReports
-{
-public:
-    explicit QuietReports(SolverData<T>& d)
-        : _d(d), _pErrorLog(d.pErrorLog), _heldKey(d.heldKey), _silenced(d.keysSilenced)
-    {
-        d.pErrorLog = nullptr;
-        d.keysSilenced = 1;
-    }
-    QuietReports(const QuietReports&) = delete;
-    QuietReports& operator=(const QuietReports&) = delete;
-    ~QuietReports()
-    {
-        _d.pErrorLog = _pErrorLog;
-        _d.heldKey = _heldKey;
-        _d.keysSilenced = _silenced;
-    }
-
-private:
-    SolverData<T>& _d;
-    ErrorLog* _pErrorLog;
-    ReportCursor::HeldKey _heldKey;
-    td::BYTE _silenced;
-};
-
-// Whether an equation reads a limit.
-template <typename T> bool holdsLimit(const ETNode<T>* pRoot)
-{
-    using namespace nodes;
-    return !visitPreorder(
-        pRoot, [](const ETNode<T>* p) { return isFunction(p, C::LIMIT) ? WalkStep::Stop : WalkStep::Descend; });
-}
 } // namespace
 
 template <typename T>
@@ -156,61 +120,17 @@ bool JacobianBuilder<T>::differentiateConditional(Tree& tree, const Evaluator<T>
 template <typename T>
 Evaluator<T>* JacobianBuilder<T>::openedConditionalDerivative(Tree& tree, const Evaluator<T>* pEquation)
 {
-    _limitIDs.clear();
-    const FnLimits<T>* pLimits = tree.getLimits();
-    if (!pLimits || pLimits->size() == 0)
-        return nullptr;
     SolverData<T>& d = _s.data();
     // As with a plain equation, a derivative the opened equation has not leaves the entry
     // through the limits, without a second message.
-    const QuietReports<T> quiet(d);
-    Tree* pOpened = openBranches(tree);
+    const QuietReports quiet(d);
+    // The opened copies are the pass's: it lives until they are differentiated.
+    LimitOpening<T> opening(tree);
+    Tree* pOpened = opening.openBranches(_limitIDs);
     if (!pOpened || pOpened == &tree)
         return nullptr;
     Evaluator<T>* pDerivative = d.newEvaluator();
     return differentiateConditional(*pOpened, pEquation, pDerivative) ? pDerivative : nullptr;
-}
-
-template <typename T> typename JacobianBuilder<T>::Tree* JacobianBuilder<T>::openBranch(Tree& branch)
-{
-    if (branch.getType() == Tree::Type::IfThenElse)
-        return openBranches(branch);
-    if (!holdsLimit(branch.getRoot()))
-        return &branch;
-    ETNode<T>* pRoot = branch.copyThroughLimits(branch.getRoot(), _limitIDs);
-    if (!pRoot)
-        return nullptr;
-    Tree* pOpened = _s.newTree();
-    pOpened->pushRoot(pRoot);
-    pOpened->setLine(branch.getLine());
-    return pOpened;
-}
-
-template <typename T> typename JacobianBuilder<T>::Tree* JacobianBuilder<T>::openBranches(Tree& tree)
-{
-    // The conditions stay shared: no derivative reads them. A switch's cases are a chain
-    // through the else slots, followed in a loop.
-    const bool isSwitch = tree.getType() == Tree::Type::SwitchCase;
-    Tree* pFirst = nullptr;
-    Tree* pPrevious = nullptr;
-    bool opened = false;
-    for (Tree* pPart = &tree; pPart; pPart = isSwitch ? pPart->getElse() : nullptr)
-    {
-        Tree* pThen = pPart->getThen() ? openBranch(*pPart->getThen()) : nullptr;
-        Tree* pElse = !isSwitch && pPart->getElse() ? openBranch(*pPart->getElse()) : nullptr;
-        if ((pPart->getThen() && !pThen) || (!isSwitch && pPart->getElse() && !pElse))
-            return nullptr;
-        opened = opened || pThen != pPart->getThen() || (!isSwitch && pElse != pPart->getElse());
-        Tree* pCopy = _s.newTree();
-        pCopy->setType(pPart->getType());
-        pCopy->setLine(pPart->getLine());
-        pCopy->setConditional(pPart->getCondition(), pThen, pElse);
-        if (pPrevious)
-            pPrevious->setConditional(pPrevious->getCondition(), pPrevious->getThen(), pCopy);
-        pFirst = pFirst ? pFirst : pCopy;
-        pPrevious = pCopy;
-    }
-    return opened ? pFirst : &tree;
 }
 
 template <typename T> bool JacobianBuilder<T>::collectDerivatives(Tree& tree)
@@ -234,58 +154,7 @@ template <typename T> bool JacobianBuilder<T>::collectDerivatives(Tree& tree)
         _rootVariables.push_back(v);
     }
     Differentiator<T>::forgetDependence();
-    openLimits(tree);
-    return true;
-}
-
-template <typename T> void JacobianBuilder<T>::openLimits(Tree& tree)
-{
-    _limitIDs.clear();
-    _atBoundRoots.assign(_roots.size(), nullptr);
-    const FnLimits<T>* pLimits = tree.getLimits();
-    if (_roots.size() < 2 || !pLimits || pLimits->size() == 0 || !holdsLimit(tree.getRoot()))
-        return;
-    SolverData<T>& d = _s.data();
-    Tree opened(&d, nullptr, _s.getNumVariables(), tree.getSimplify());
-    ETNode<T>* pOpened = opened.copyThroughLimits(tree.getRoot(), _limitIDs);
-    if (!pOpened || _limitIDs.empty())
-    {
-        _limitIDs.clear();
-        return;
-    }
-    opened.pushRoot(pOpened);
-    // A derivative the opened equation has not (a function without one within a limit,
-    // which no entry through the limit reads), or one deeper than the stack machine runs,
-    // leaves the entry as it is.
-    const QuietReports<T> quiet(d);
-    Differentiator<T>::prepareDependence(opened);
-    for (std::size_t k = 1; k < _roots.size(); ++k)
-    {
-        Tree derivative(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
-        if (!opened.differentiate(derivative, _rootVariables[k - 1]) || !derivative.getRoot() ||
-            Tree::equal(derivative.getRoot(), _roots[k]) ||
-            Tree::stackNeed(derivative.getRoot()) > static_cast<td::UINT4>(CU<T>::CU_STACK_SIZE))
-            continue;
-        _atBoundRoots[k] = _roots[k];
-        _roots[k] = derivative.getRoot();
-    }
-    Differentiator<T>::forgetDependence();
-}
-
-template <typename T> bool JacobianBuilder<T>::compileAtBounds(Tree& tree)
-{
-    SolverData<T>& d = _s.data();
-    _atBound.assign(_roots.size(), nullptr);
-    for (std::size_t k = 1; k < _atBoundRoots.size(); ++k)
-    {
-        if (!_atBoundRoots[k])
-            continue;
-        Tree atBound(&d, nullptr, _s.getNumVariables(), tree.getSimplify());
-        atBound.pushRoot(_atBoundRoots[k]);
-        _atBound[k] = d.newEvaluator();
-        if (!atBound.createEvaluator(_atBound[k]))
-            return false;
-    }
+    LimitOpening<T>(tree).openEntries(_roots, _rootVariables, _atBoundRoots, _limitIDs);
     return true;
 }
 
@@ -293,7 +162,7 @@ template <typename T> bool JacobianBuilder<T>::compileEntries(Tree& tree, Evalua
                                                               td::UINT4 eqIndex, td::UINT4& nonZeroCount)
 {
     const td::UINT4 nRoots = static_cast<td::UINT4>(_roots.size());
-    if (!compileAtBounds(tree) || !tree.beginRow(_roots.data(), nRoots))
+    if (!LimitOpening<T>(tree).compileAtBounds(_atBoundRoots, _atBound) || !tree.beginRow(_roots.data(), nRoots))
         return reportDiffFailure(msg::etErrDifEqua);
     // The limits of the equation go to the matrix with its first entry that has a value at a
     // bound.

@@ -44,26 +44,17 @@ private:
     // The derivative record of a switch or if tree into pOut (pEquation its residual).
     bool differentiateConditional(Tree& tree, const Evaluator<T>* pEquation, Evaluator<T>* pOut);
     // A conditional equation whose branches read limits: its derivative record with each
-    // branch opened as openLimits opens a plain equation; null where no branch reads a
-    // limit or the record cannot be made. The limits met are in _limitIDs.
+    // branch opened (LimitOpening); null where no branch reads a limit or the record cannot
+    // be made. The limits met are in _limitIDs.
     Evaluator<T>* openedConditionalDerivative(Tree& tree, const Evaluator<T>* pEquation);
-    // Copies of a conditional tree (openBranches) and of a branch (openBranch) with each
-    // lim call in an equation opened, the conditions shared; the tree itself where nothing
-    // in it reads a limit, null where a limit cannot be opened.
-    Tree* openBranches(Tree& tree);
-    Tree* openBranch(Tree& branch);
     // The roots of a plain equation's row: its own, then its derivative by each used
-    // variable that has one.
+    // variable that has one; where the equation reads limits, each entry's derivative as it
+    // stands between the bounds, the one through the limits kept for the entry at a bound
+    // (LimitOpening).
     bool collectDerivatives(Tree& tree);
-    // An equation that reads limits: each entry becomes the derivative of the equation as
-    // it stands while its limits are between their bounds, made as the model written
-    // without them makes it (the same operations on the same values); the derivative
-    // through the limits stays for the entry at a bound. Entries alike in both stay one.
-    void openLimits(Tree& tree);
-    // The entries of the row from the roots, each compiled into the matrix.
+    // The entries of the row from the roots, each compiled into the matrix, their
+    // derivatives at a bound before the row's emission.
     bool compileEntries(Tree& tree, EvaluatorSparseMatrix<T>& matrix, td::UINT4 eqIndex, td::UINT4& nonZeroCount);
-    // The entries' derivatives at a bound compiled, before the row's emission.
-    bool compileAtBounds(Tree& tree);
     // The program of a plain equation's row from the roots collected for it.
     void addRow(Tree& tree, EquationRows<T>& rows, td::UINT4 firstEntry, td::UINT4 nEntries);
     bool reportDiffFailure(const char* key) const;

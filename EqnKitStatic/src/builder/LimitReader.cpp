@@ -34,7 +34,7 @@ template <typename T> bool LimitReader<T>::buildLimits(const sc::TokenizedModel&
         // Any other reserved word is passed over; it still takes a group index.
         if (word != sc::idx(sc::ReservedID::Group))
             continue;
-        const Place groupLine = placeOf(it);
+        const sc::TextPlace groupLine = placeOf(it);
         const td::UINT4 n = model.countChildren(it, d.namingIndex, sc::Group::Limits, sc::ExpressionType::Group);
         bool enabled = true;
         it.getAttrib(sc::AttribID::Enabled, enabled);

@@ -57,7 +57,7 @@ td::INT4 ODEReader<T>::checkODEFormat(const Iterator& it, td::UINT4& headLength,
             return _s.lineError(msg::scODEExpectedEqToken, tokenPlace(it, 2)), -1;
         td::UINT2 intColumn = 0;
         if (countIntegrals(it, &intColumn) > 0)
-            return _s.lineError(msg::scDerivAndIntAvailable, Place{l.line, intColumn}), -1;
+            return _s.lineError(msg::scDerivAndIntAvailable, sc::TextPlace{l.line, intColumn}), -1;
         isIntegral = false;
         headLength = 2;
         return state.code;
@@ -76,7 +76,7 @@ template <typename T> td::INT4 ODEReader<T>::buildODEExpression(const Iterator& 
                                                                 td::BYTE odeMode)
 {
     SolverData<T>& d = _s.data();
-    const Place line = placeOf(it);
+    const sc::TextPlace line = placeOf(it);
     _s.parser.clearTokens();
     _used.begin();
     tree.init(&d, nullptr, _s.getNumVariables());

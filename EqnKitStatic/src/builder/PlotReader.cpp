@@ -88,7 +88,7 @@ template <typename T> void readHeader(const Iterator& it, FigureDefinition<T>& d
 
 // The first pass over a block's items from it to its end line: the block must close, with
 // at most one @cond and one @x. The key of the first fault, or null, at the last line read.
-const char* countItems(Iterator& it, ItemCounts& counts, Place& last)
+const char* countItems(Iterator& it, ItemCounts& counts, sc::TextPlace& last)
 {
     bool hasCondition = false, hasX = false;
     for (;; ++it)
@@ -148,7 +148,7 @@ template <typename T>
 bool PlotReader<T>::buildPlots(const sc::TokenizedModel& model, Iterator& it, td::UINT2& legendCount)
 {
     legendCount = 0;
-    const Place headPlace = placeOf(it);
+    const sc::TextPlace headPlace = placeOf(it);
     const int head = reservedWord(it);
     if (head < 0)
         return _s.lineError(msg::scWrongPlotToken, headPlace);
@@ -170,7 +170,7 @@ bool PlotReader<T>::buildPlots(const sc::TokenizedModel& model, Iterator& it, td
     }
     const Iterator first = it;
     ItemCounts counts;
-    Place last = headPlace;
+    sc::TextPlace last = headPlace;
     if (const char* key = countItems(it, counts, last))
         return _s.lineError(key, last);
     if (counts.y == 0)

@@ -56,7 +56,7 @@ bool SectionReader<T>::buildSection(const sc::TokenizedModel& model, td::BYTE in
     EvaluatorVect<T>* pList = d.sectionList(index);
     TD_ASSERT(pList);
     pList->reserve(n);
-    const Place groupLine = placeOf(it);
+    const sc::TextPlace groupLine = placeOf(it);
     StatementReader<T> statements(_s, _used);
     ++it;
     for (td::UINT4 i = 0; i < n; ++i, ++it)
@@ -96,8 +96,8 @@ template <typename T> bool SectionReader<T>::createSubModels(const sc::Naming& n
     const td::INT4 nSubParams = static_cast<td::INT4>(naming.getNumberOfParams(sub));
     const td::INT4 iT = model.getIndexOfTimeParam(sub), iDT = model.getIndexOfDeltaTimeParam(sub);
     // At the sub-model's type.
-    const Place typeValue = attribPlace(line, sc::AttribID::Type);
-    const Place typePlace = typeValue.isSet() ? typeValue : placeOf(line);
+    const sc::TextPlace typeValue = attribPlace(line, sc::AttribID::Type);
+    const sc::TextPlace typePlace = typeValue.isSet() ? typeValue : placeOf(line);
     if (dynamic && (iT < 0 || iDT < 0 || iT >= nSubParams || iDT >= nSubParams))
         return _s.lineError(msg::scCannotCreateSolver, typePlace);
 

@@ -75,7 +75,7 @@ template <typename T> bool StatementReader<T>::compileRecord(const Iterator& it,
     if (pKind)
         *pKind = kind;
     Tree* pTree = _s.newTree();
-    const Place at = placeOf(it);
+    const sc::TextPlace at = placeOf(it);
     d.keyLine = at.line;
     d.keyColumn = at.column;
     const bool ok = pTree->build(_s.parser.getFirstToken()) && pTree->createEvaluator(pRecord);
@@ -118,7 +118,7 @@ template <typename T> void setBranchSignal(Evaluator<T>* pRun, td::UINT4 n, td::
 template <typename T> bool StatementReader<T>::buildChildren(Iterator& it, const sc::TokenizedModel& model,
                                                              Evaluator<T>*& pRun, td::UINT4 n, sc::Group group)
 {
-    const Place blockLine = placeOf(it);
+    const sc::TextPlace blockLine = placeOf(it);
     const NestingLevel level(_blockDepth);
     if (_blockDepth > cMaxTextNesting)
         return _s.lineError(msg::scNestedTooDeep, blockLine);
@@ -141,7 +141,7 @@ template <typename T> StatementResult StatementReader<T>::buildIfBlock(Iterator&
                                                                        Evaluator<T>* out, sc::Group group)
 {
     const td::UINT2 naming = _s.data().namingIndex;
-    const Place ifLine = placeOf(it);
+    const sc::TextPlace ifLine = placeOf(it);
     Evaluator<T>* pCondition = _s.data().newEvaluator();
     if (!compileRecord(it, 0, RPNParser<T>::cLineEnd, pCondition, msg::scWrongIfCondition, nullptr))
         return Failed;
@@ -192,7 +192,7 @@ template <typename T> StatementResult StatementReader<T>::buildSwitchBlock(Itera
                                                                            Evaluator<T>* out, sc::Group group)
 {
     const td::UINT2 naming = _s.data().namingIndex;
-    const Place switchLine = placeOf(it);
+    const sc::TextPlace switchLine = placeOf(it);
     bool hasDefault = false;
     const td::UINT4 nCases = model.countSwitchCases(it, naming, group, hasDefault);
     if (nCases == 0)
@@ -264,7 +264,7 @@ StatementResult StatementReader<T>::buildAssignment(Iterator& it, Evaluator<T>* 
     }
     const bool plots = group == sc::Group::Plots;
     // The operator, where there is one, is where a wrong or incomplete assignment stands.
-    const Place opPlace = op == 0 || op == '#' ? placeOf(it) : tokenPlace(it, opIndex);
+    const sc::TextPlace opPlace = op == 0 || op == '#' ? placeOf(it) : tokenPlace(it, opIndex);
     if (op == 0 || (plots && op != '<' && op != 'r') || (!plots && op == 'r'))
         return failAt(msg::scWrongAssignmentType, opPlace);
     if (op == '#')

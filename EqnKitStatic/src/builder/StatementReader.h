@@ -60,7 +60,7 @@ private:
         _s.lineError(key, it);
         return Failed;
     }
-    StatementResult failAt(const char* key, const Place& at) const
+    StatementResult failAt(const char* key, const sc::TextPlace& at) const
     {
         _s.lineError(key, at);
         return Failed;

@@ -61,7 +61,7 @@ bool TFReader<T>::buildTransferFunctions(const sc::TokenizedModel& model, sc::Mo
 
 // Where a statement too short for y / u = f(s) fails its form: at its first token that is
 // not what the form has there, else at f(s), which is too short.
-template <typename T> Place TFReader<T>::shortFormPlace(const Iterator& it)
+template <typename T> sc::TextPlace TFReader<T>::shortFormPlace(const Iterator& it)
 {
     const td::UINT4 n = it.line().nExpr;
     if (n < 2)
@@ -89,7 +89,7 @@ template <typename T> bool TFReader<T>::readTransferFunction(const Iterator& it,
     // Only the orders and forms of f(s) count here; the rows are made from it again after
     // the declarations, when its symbols have their final indices. Its problems stand at
     // its first token.
-    const Place fs = tokenPlace(it, cFirstFnToken);
+    const sc::TextPlace fs = tokenPlace(it, cFirstFnToken);
     _used.collect(false);
     _s.parser.clearTokens();
     td::BYTE kind = 0;
@@ -132,7 +132,7 @@ bool TFReader<T>::expandTransferFunction(const TFStatement& stmt, td::UINT4& row
     const TransferFunction& tf = stmt.tf;
     const Iterator& it = stmt.line;
     // Problems of f(s) stand at its first token.
-    const Place line{it.line().line, it.exprToken(cFirstFnToken).column};
+    const sc::TextPlace line{it.line().line, it.exprToken(cFirstFnToken).column};
 
     _used.begin();
     _s.parser.clearTokens();

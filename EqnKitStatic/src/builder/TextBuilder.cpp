@@ -90,7 +90,7 @@ template <typename T> bool TextBuilder<T>::initWLS(const sc::Naming& naming, con
     {
         if (data.pWeights)
             data.pWeights->getManipulator()[i] = measurementWeight(it);
-        const Place at = placeOf(it);
+        const sc::TextPlace at = placeOf(it);
         if (!equations.buildSymbolicJacobian(it, i, nonZeros, cMeasurement))
             return _s.lineError(msg::csWLSEsError, at);
     }

@@ -5,6 +5,7 @@
 #include <sc/MessageKeys.h>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 #include "XmlNodes.h"
 #include "XmlTexts.h"
 
@@ -55,7 +56,7 @@ bool XmlStartValues<T>::makeInitialValueExpression(td::UINT4 symbol, const char*
     if (ok)
     {
         CU<T> cu(_s.parser.getValuesPtr(), _s.parser.getParamValuesPtr(), d.pSolver);
-        out = record.evaluate(cu);
+        out = EvaluatorRun<T>::evaluate(record, cu);
     }
     tree.reset(d.treeOption != 0);
     _s.releaseTrees();
@@ -191,7 +192,7 @@ template <typename T> bool XmlStartValues<T>::evaluateEntry(const XmlDeferredVal
     if (ok)
     {
         CU<T> cu(_s.parser.getValuesPtr(), _s.parser.getParamValuesPtr(), d.pSolver);
-        setValue(e.symbol, record.evaluate(cu));
+        setValue(e.symbol, EvaluatorRun<T>::evaluate(record, cu));
     }
     tree.reset(d.treeOption != 0);
     _s.releaseTrees();

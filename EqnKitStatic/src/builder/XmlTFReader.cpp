@@ -235,7 +235,7 @@ template <typename T> bool XmlTFReader<T>::expandXmlTF(td::UINT4 i, td::UINT4& r
     }
     td::INT4 position = 0;
     const TFFailure failure =
-        DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, Place{text.line, 0}, row, nonZeros, position);
+        DAERows<T>(_s, _used).realiseTransferFunction(*pTree, tf, sc::TextPlace{text.line, 0}, row, nonZeros, position);
     _s.releaseTrees();
     const td::String& y0 = text.output;
     const td::String& u0 = text.input;

@@ -4,6 +4,7 @@
 
 #include <td/Assert.h>
 
+#include "EvaluatorRun.h"
 #include "FnLimit.h"
 #include "JoinedRuns.h"
 #include "OperationValues.h"
@@ -52,7 +53,7 @@ template <typename T> void CU<T>::sinesOf(T x, T& s, T& c)
 template <typename T> T CU<T>::evaluate(const Evaluator<T>& e)
 {
     if (e._type != Evaluator<T>::Type::Code)
-        return e.evaluate(*this);
+        return EvaluatorRun<T>::evaluate(e, *this);
     return runCode(e);
 }
 

@@ -4,6 +4,7 @@
 
 #include "CU.h"
 #include "CodeWalk.h"
+#include "EvaluatorRun.h"
 #include "JoinedRuns.h"
 
 namespace sl
@@ -78,7 +79,7 @@ void EquationRows<T>::evaluate(const EvaluatorVect<T>& equations, T* out, T scal
         const Row& row = _rows[i];
         if (!row.pCode)
         {
-            _heads[i] = equations[i]->evaluate(cu);
+            _heads[i] = EvaluatorRun<T>::evaluate(*equations[i], cu);
             continue;
         }
         cu.run(_aloneCode.data() + _aloneStarts[k], temps, results, !values);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "CompileContext.h"
-#include "EvaluatorRun.h"
 #include "OpcodeTable.h"
 
 namespace sl
@@ -397,10 +396,6 @@ template <typename T> bool Evaluator<T>::compileToken(const Token<T>& token, td:
         return false;
     return appendInstruction(op.op);
 }
-
-template <typename T> T Evaluator<T>::evaluate(CU<T>& cu) const { return EvaluatorRun<T>::evaluate(*this, cu); }
-
-template <typename T> bool Evaluator<T>::execute(CU<T>& cu) const { return EvaluatorRun<T>::execute(*this, cu); }
 
 template <typename T> bool Evaluator<T>::applyAssignment(T& target, const T& value, char op)
 {

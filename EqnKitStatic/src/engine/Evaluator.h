@@ -72,12 +72,6 @@ public:
     // the code pool of init, when this record's code is the last it handed out.
     void trimCode(CompileContext<T>& data);
 
-    // The record's value on the stack machine cu (EvaluatorRun::evaluate).
-    T evaluate(CU<T>& cu) const;
-    // Runs a statement and applies it to its target; false for a failed statement
-    // (EvaluatorRun::execute).
-    bool execute(CU<T>& cu) const;
-
     // '=', '+', '-', '*', '/', '^'; false (target unchanged) for a division by zero.
     static bool applyAssignment(T& target, const T& value, char op);
 

@@ -89,7 +89,7 @@ template <typename T> void EvaluatorSparseMatrix<T>::takeValuesAtBounds(T* value
     for (const AtBound& a : _atBounds)
     {
         if (_entries[a.entry].col != cConditional && isAtBound(cu, a))
-            values[a.entry] = a.pEvaluator->evaluate(cu);
+            values[a.entry] = EvaluatorRun<T>::evaluate(*a.pEvaluator, cu);
     }
 }
 
@@ -111,8 +111,8 @@ template <typename T> T EvaluatorSparseMatrix<T>::evaluateEntry(td::UINT4 k) con
     const auto atBound = std::lower_bound(_atBounds.begin(), _atBounds.end(), k,
                                           [](const AtBound& a, td::UINT4 entry) { return a.entry < entry; });
     if (atBound != _atBounds.end() && atBound->entry == k && isAtBound(cu, *atBound))
-        return atBound->pEvaluator->evaluate(cu);
-    return _entries[k].pEvaluator->evaluate(cu);
+        return EvaluatorRun<T>::evaluate(*atBound->pEvaluator, cu);
+    return EvaluatorRun<T>::evaluate(*_entries[k].pEvaluator, cu);
 }
 
 template <typename T> void EvaluatorSparseMatrix<T>::addIfThenElse(td::UINT4 row, Evaluator<T>* pEvaluator)
@@ -170,7 +170,7 @@ template <typename T> void EvaluatorSparseMatrix<T>::walk(sparse::IMatrixReceive
             e = atBound->pEvaluator;
         if (entry.col != cConditional)
         {
-            T v = e->evaluate(cu);
+            T v = EvaluatorRun<T>::evaluate(*e, cu);
             receiver.put(row, static_cast<td::INT4>(entry.col), &v);
             continue;
         }

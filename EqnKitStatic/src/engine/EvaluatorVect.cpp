@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 
 namespace sl
 {
@@ -16,7 +17,7 @@ template <typename T> void EvaluatorVect<T>::evaluate(T* out, T scale) const
     const std::size_t n = _evaluators.size();
     for (std::size_t i = 0; i < n; ++i)
     {
-        T v = _evaluators[i]->evaluate(cu);
+        T v = EvaluatorRun<T>::evaluate(*_evaluators[i], cu);
         out[i] = plain ? v : v * scale;
     }
 }
@@ -33,7 +34,7 @@ template <typename T> void EvaluatorVect<T>::evaluateScaledMaxAbs(T* out, T scal
     double maxAbs = 0.0;
     for (std::size_t i = 0; i < n; ++i)
     {
-        T v = scale * _evaluators[i]->evaluate(cu);
+        T v = scale * EvaluatorRun<T>::evaluate(*_evaluators[i], cu);
         out[i] = v;
         // A NaN value makes the norm NaN, so that no comparison takes it for small.
         double a = normMagnitude(v);
@@ -51,7 +52,7 @@ template <typename T> bool EvaluatorVect<T>::execute(ISolverServices<T>* pSolver
     CU<T> cu(pSolver);
     for (Evaluator<T>* pEvaluator : _evaluators)
     {
-        if (!pEvaluator || !pEvaluator->execute(cu))
+        if (!pEvaluator || !EvaluatorRun<T>::execute(*pEvaluator, cu))
             return false;
     }
     return true;

@@ -21,7 +21,7 @@ template <typename T> class ConditionalDerivatives;
 template <typename T> class Differentiator;
 
 // The passes over a tree in files of their own take it by reference: Polynomials,
-// TFStateSpace, DAEStages, Differentiator and ConditionalDerivatives.
+// TFStateSpace, DAEStages, Differentiator, ConditionalDerivatives and LimitOpening.
 template <typename T> class ExpressionTree
 {
     using C = TokenCodes;

@@ -5,6 +5,7 @@
 #include "ConditionalDerivatives.inl"
 #include "DAEStages.inl"
 #include "Differentiator.inl"
+#include "LimitOpening.inl"
 #include "Polynomials.inl"
 #include "TFStateSpace.inl"
 
@@ -14,6 +15,7 @@ template class ExpressionTree<std::complex<double>>;
 template class ConditionalDerivatives<std::complex<double>>;
 template class DAEStages<std::complex<double>>;
 template class Differentiator<std::complex<double>>;
+template class LimitOpening<std::complex<double>>;
 template class Polynomials<std::complex<double>>;
 template class TFStateSpace<std::complex<double>>;
 } // namespace sl

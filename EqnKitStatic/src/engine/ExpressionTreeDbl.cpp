@@ -5,6 +5,7 @@
 #include "ConditionalDerivatives.inl"
 #include "DAEStages.inl"
 #include "Differentiator.inl"
+#include "LimitOpening.inl"
 #include "Polynomials.inl"
 #include "TFStateSpace.inl"
 
@@ -14,6 +15,7 @@ template class ExpressionTree<double>;
 template class ConditionalDerivatives<double>;
 template class DAEStages<double>;
 template class Differentiator<double>;
+template class LimitOpening<double>;
 template class Polynomials<double>;
 template class TFStateSpace<double>;
 } // namespace sl

@@ -7,6 +7,7 @@
 #include <cfloat>
 
 #include <sc/MessageKeys.h>
+#include <sc/ModelPlaces.h>
 #include <sc/TokenizedModel.h>
 
 #include "IterationRules.h"
@@ -62,7 +63,7 @@ template <typename T> bool NRSolver<T>::finishBuild(const BuildResults&, const B
     if (in.pModel && !countsLifted && in.pModel->getNumberOfExpressions(sc::Group::NLEs, in.level) != s.nVars)
     {
         // At the equations' group, as the build tells a count.
-        const Place at = groupPlace(*in.pModel, sc::Group::NLEs, in.level);
+        const sc::TextPlace at = groupPlace(*in.pModel, sc::Group::NLEs, in.level);
         if (sc::ILog* pLog = this->getLog())
             pLog->showKeyAt(msg::scNLNvarsNeqNEQsl, at.line, at.column, sc::ILog::Error);
         return false;

@@ -11,6 +11,7 @@
 #include "IterationRules.h"
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 
 namespace sl
 {
@@ -163,7 +164,7 @@ template <typename T> void NewtonBase<T>::walkLimits()
         TD_ASSERT(limit._pFnEvaluator);
         // The limits the argument reads were walked before this one.
         limits.beginReads();
-        const T argument = limit._pFnEvaluator->evaluate(cu);
+        const T argument = EvaluatorRun<T>::evaluate(*limit._pFnEvaluator, cu);
         const double lower = limit.lowerBoundOver(params, nParams), upper = limit.upperBoundOver(params, nParams);
         // The caller refuses the solve; the record stays as it was.
         if (std::isnan(lower) || std::isnan(upper))
@@ -184,7 +185,7 @@ template <typename T> void NewtonBase<T>::walkLimits()
         for (std::size_t k = 0; k < limit._derivEvaluators.size(); ++k)
         {
             typename FnLimit<T>::Derivative& d = limit._derivEvaluators[k];
-            d.value = d.pEvaluator->evaluate(cu);
+            d.value = EvaluatorRun<T>::evaluate(*d.pEvaluator, cu);
         }
     }
 }

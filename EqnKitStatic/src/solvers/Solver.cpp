@@ -10,10 +10,12 @@
 #include <cstring>
 
 #include <sc/MessageKeys.h>
+#include <sc/ModelPlaces.h>
 #include <sc/SolverTypes.h>
 #include <sc/TokenizedModel.h>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 #include "LimitBounds.h"
 #include "RPNDerivParser.h"
 #include "ReportCursor.h"
@@ -289,7 +291,7 @@ void Solver<T>::reportKeyWith(const char* key, td::UINT4 line, td::UINT4 column,
 template <typename T>
 void Solver<T>::reportAtModel(const char* key, const sc::TokenizedModel& model, sc::ModelLevel level)
 {
-    const Place at = modelPlace(model, level);
+    const sc::TextPlace at = modelPlace(model, level);
     if (_pLog)
         _pLog->showKeyAt(key, at.line, at.column, sc::ILog::Error);
 }
@@ -372,7 +374,7 @@ template <typename T> void Solver<T>::runLimitGroup(const LimitGroup<T>& group)
     cu.setSignalReceiver(this);
     for (td::UINT4 i = 0; i < group.n; ++i)
     {
-        if (!group.pFirst[i].execute(cu))
+        if (!EvaluatorRun<T>::execute(group.pFirst[i], cu))
             return;
     }
 }

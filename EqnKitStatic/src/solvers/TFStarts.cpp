@@ -5,6 +5,7 @@
 #include <sc/MessageKeys.h>
 
 #include "CU.h"
+#include "EvaluatorRun.h"
 #include "ValueTraits.h"
 
 namespace sl
@@ -23,12 +24,12 @@ template <typename T> void TFStarts<T>::solve(double eps, sc::ILog* pLog) const
         if (f.row >= _s.equations.size() || f.firstState >= _s.nVars)
             continue;
         const Evaluator<T>& equation = *_s.equations[f.row];
-        if (normMagnitude(equation.evaluate(cu)) < eps)
+        if (normMagnitude(EvaluatorRun<T>::evaluate(equation, cu)) < eps)
             continue;
         const T weight = f.entry == TFStart::cNoEntry ? T(0) : _s.jacobian.evaluateEntry(f.entry);
         const T kept = x[f.firstState];
         x[f.firstState] = T(0);
-        const T solved = -equation.evaluate(cu) / weight;
+        const T solved = -EvaluatorRun<T>::evaluate(equation, cu) / weight;
         if (isTrue(weight) && isFiniteValue(solved))
         {
             x[f.firstState] = solved;
