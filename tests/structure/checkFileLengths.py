@@ -15,6 +15,8 @@ when there is one.
 import os
 import sys
 
+from sourceTree import tree_files
+
 LIMIT = 900
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl", ".py", ".cmake")
 SOURCE_NAMES = ("CMakeLists.txt",)
@@ -28,15 +30,7 @@ def is_source(name):
 
 
 def sources(root):
-    for current, subfolders, files in os.walk(root):
-        if "CMakeCache.txt" in files:
-            subfolders[:] = []
-            continue
-        subfolders[:] = sorted(s for s in subfolders if not s.startswith("."))
-        for name in sorted(files):
-            if is_source(name):
-                yield os.path.join(current, name)
-
+    return tree_files(root, is_source)
 
 def line_count(path):
     with open(path, "rb") as f:

@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+from sourceTree import tree_files
+
 # Classes allowed to be instantiated in several files of their own, for a class whose
 # sources are being split up; each entry goes when its class has one definition file. Only
 # the repeat is allowed: the other rules hold for them too.
@@ -148,15 +150,7 @@ def instantiations(path, text):
 
 
 def source_files(root):
-    for folder, subfolders, files in os.walk(root):
-        if "CMakeCache.txt" in files:
-            subfolders[:] = []
-            continue
-        subfolders[:] = sorted(s for s in subfolders if not s.startswith("."))
-        for name in sorted(files):
-            if name.endswith(READ_EXTENSIONS):
-                yield os.path.join(folder, name)
-
+    return tree_files(root, lambda name: name.endswith(READ_EXTENSIONS))
 
 def check(root):
     definitions = {}

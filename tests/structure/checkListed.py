@@ -14,20 +14,14 @@ import os
 import re
 import sys
 
+from sourceTree import tree_files
+
 PUBLIC_HEADERS = "Include"
 HEADER_LIST = os.path.join("tests", "interface", "CMakeLists.txt")
 
 
 def files_under(folder, suffix):
-    for current, subfolders, files in os.walk(folder):
-        if "CMakeCache.txt" in files:
-            subfolders[:] = []
-            continue
-        subfolders[:] = sorted(s for s in subfolders if not s.startswith("."))
-        for name in sorted(files):
-            if name.endswith(suffix):
-                yield os.path.join(current, name)
-
+    return tree_files(folder, lambda name: name.endswith(suffix))
 
 def names(list_file, cache={}):
     """The words of a CMake file outside its comments."""

@@ -40,6 +40,7 @@ import tokenize
 
 from messageTable import (KEY_ROADS, arguments_and_write, first_match, judge, key_patterns, longer_rows, read_table,
                           text_patterns, unescape)
+from sourceTree import tree_files
 
 TESTS = "tests"
 ALLOW_LIST = os.path.join("tests", "structure", "messagesUnnamed.txt")
@@ -196,16 +197,10 @@ def test_files(root):
     """The test sources, but for the checks beside this script."""
     here = os.path.dirname(os.path.realpath(__file__))
     own = {os.path.realpath(os.path.join(root, ALLOW_LIST))}
-    for current, subfolders, files in os.walk(os.path.join(root, TESTS)):
-        if "CMakeCache.txt" in files:
-            subfolders[:] = []
-            continue
-        subfolders[:] = sorted(s for s in subfolders if not s.startswith("."))
-        for name in sorted(files):
-            path = os.path.join(current, name)
-            real = os.path.realpath(path)
-            if name.endswith(CPP_EXTENSIONS + PY_EXTENSIONS) and real not in own and os.path.dirname(real) != here:
-                yield path
+    for path in tree_files(os.path.join(root, TESTS), lambda name: name.endswith(CPP_EXTENSIONS + PY_EXTENSIONS)):
+        real = os.path.realpath(path)
+        if real not in own and os.path.dirname(real) != here:
+            yield path
 
 
 def read_tests(root):
