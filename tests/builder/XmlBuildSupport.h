@@ -11,8 +11,8 @@
 
 #include "BuilderSupport.h"
 #include "XmlBuilder.h"
-#include "support/XmlData.h"
 #include "support/MessageRecord.h"
+#include "support/XmlData.h"
 
 namespace test
 {
