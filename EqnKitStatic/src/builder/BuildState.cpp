@@ -122,7 +122,7 @@ template <typename T> void BuildState<T>::lineWarning(const char* key, const sc:
 template <typename T> void BuildState<T>::lineWarning(const char* key, const sc::TextPlace& at, const char* arg) const
 {
     if (sc::ILog* pLog = data().getLog())
-        pLog->showFormatted(key, at.line, at.column, sc::ILog::Warning, 1, arg);
+        showKeyWith(*pLog, key, at.line, at.column, sc::ILog::Warning, arg);
 }
 
 template <typename T> bool BuildState<T>::countError(const char* key, const sc::TextPlace& at, td::UINT4 nVariables,
@@ -192,17 +192,14 @@ void BuildState<T>::xmlWarning(const char* key, const char* text, const char* sh
 {
     const SolverData<T>& d = data();
     const td::UINT4 line = d.entryLine();
-    if (d.pLog && shown2)
-        d.pLog->showFormatted(key, line, 0, sc::ILog::Warning, 2, shown, shown2);
-    else if (d.pLog)
-        d.pLog->showKeyAt(key, line, 0, sc::ILog::Warning);
+    // The logger is given the texts only where there are two.
+    if (d.pLog)
+        showKeyWith(*d.pLog, key, line, 0, sc::ILog::Warning, shown2 ? shown : nullptr, shown2);
     ErrorLog* pLog = beginElementEntry(d, line);
     if (!pLog)
         return;
-    if (shown2)
-        appendSubstituted(*pLog, text, shown, shown2);
-    else
-        appendSubstituted(*pLog, text, shown);
+    // A second text beyond the last "@" is dropped.
+    appendSubstituted(*pLog, text, shown, shown2 ? shown2 : "");
     pLog->append(" (");
     pLog->append(key);
     pLog->append(')');

@@ -118,25 +118,16 @@ bool takes(Place place, const char* element, const char* attribute, ModelKind ki
     return false;
 }
 
-// The place of the children of an element, or None when the table has no row of it.
-Place childrenOf(Place place, const char* element)
+// The first row of the element at that place (which gives the place of its children); null
+// where the table has none: the readers do not read the element.
+const Row* rowOf(Place place, const char* element)
 {
     for (const Row& row : rows())
     {
         if (matches(row, place, element))
-            return row.children;
+            return &row;
     }
-    return Place::None;
-}
-
-bool isRead(Place place, const char* element)
-{
-    for (const Row& row : rows())
-    {
-        if (matches(row, place, element))
-            return true;
-    }
-    return false;
+    return nullptr;
 }
 
 const char* nameOf(const xml::Node& element)
@@ -171,13 +162,14 @@ std::vector<Unread> findUnread(const xml::Node& root, ModelKind kind)
             if (!takes(p.place, name, attribute, p.kind))
                 unread.push_back({p.element, attribute});
         }
-        const Place below = childrenOf(p.place, name);
+        const Row* pRow = rowOf(p.place, name);
+        const Place below = pRow ? pRow->children : Place::None;
         // A child model is a Newton-Raphson model.
         const ModelKind kindBelow = p.place == Place::ChildModels ? ModelKind::NL : p.kind;
         children.clear();
         for (xml::Node c = p.element.getFirstChild(); !c.isEmpty(); c.nextSameName())
         {
-            if (below != Place::None && isRead(below, nameOf(c)))
+            if (below != Place::None && rowOf(below, nameOf(c)))
                 children.push_back(c);
         }
         for (auto it = children.rbegin(); it != children.rend(); ++it)

@@ -257,12 +257,9 @@ template <typename T> void NRSolver<T>::NormTrend::observe(td::UINT4 k, double n
 
 template <typename T> void NRSolver<T>::countIteration(td::UINT2 pass)
 {
-    ++this->_totalIterations;
-    ++this->_iterationsInPass;
+    this->countIterationInRecord();
     if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
     {
-        pMonitor->totalIterations = this->_totalIterations;
-        pMonitor->iteration = saturated16(this->_iterationsInPass);
         pMonitor->residualNorm = this->_residualNorm;
         if (pass >= 2)
         {

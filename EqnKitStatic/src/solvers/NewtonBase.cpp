@@ -190,6 +190,18 @@ template <typename T> void NewtonBase<T>::walkLimits()
     }
 }
 
+template <typename T> td::UINT4 NewtonBase<T>::countIterationInRecord()
+{
+    ++this->_totalIterations;
+    const td::UINT4 k = ++this->_iterationsInPass;
+    if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
+    {
+        pMonitor->iteration = saturated16(k);
+        pMonitor->totalIterations = this->_totalIterations;
+    }
+    return k;
+}
+
 template <typename T> void NewtonBase<T>::writeNormPlaces()
 {
     this->statusPlace(Solver<T>::PlaceStatus) = T(static_cast<double>(this->_status));

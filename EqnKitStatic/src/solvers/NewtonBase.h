@@ -49,6 +49,9 @@ protected:
     // those moved to or from a bound at the last walk). A limit nothing read, as one in a
     // branch not taken, changed neither the residuals nor the Jacobian.
     td::BYTE readRegionChange() const { return this->_stores.fnLimits.readState(); }
+    // One more iteration in the counters and the progress record's counts: its number in
+    // the pass.
+    td::UINT4 countIterationInRecord();
     // Status, eps and norm into places 5 to 7.
     void writeNormPlaces();
     // The start of a solve: false, with SolutionError as the status, before a build; else

@@ -216,7 +216,10 @@ template <typename T> bool WLSSolver<T>::iterate(td::UINT2 pass, Solution& resul
         }
         if (pass == 1 && this->_iterationsInPass == 0 && this->_traceLevel != 0)
             this->notifyProgress();
-        const td::UINT4 k = countIteration();
+        const td::UINT4 k = this->countIterationInRecord();
+        // As the Newton-Raphson solve counts: the iteration's statements read it among the
+        // iterations made.
+        this->writeStatusPlaces();
         if (const LinearResult solved = _system.solveFilled(); !solved)
         {
             result = this->failRefused(solved, msg::ceWLSEErrorSolve, msg::ceWLSEErrorSolve, true);
@@ -266,21 +269,6 @@ template <typename T> void WLSSolver<T>::showIteration(td::UINT2 pass)
     }
     this->writeStatusPlaces();
     this->writeNormPlaces();
-}
-
-template <typename T> td::UINT4 WLSSolver<T>::countIteration()
-{
-    ++this->_totalIterations;
-    const td::UINT4 k = ++this->_iterationsInPass;
-    if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
-    {
-        pMonitor->iteration = saturated16(k);
-        pMonitor->totalIterations = this->_totalIterations;
-    }
-    // As the Newton-Raphson solve counts: the iteration's statements read it among the
-    // iterations made.
-    this->writeStatusPlaces();
-    return k;
 }
 
 template <typename T> double WLSSolver<T>::takeStep()

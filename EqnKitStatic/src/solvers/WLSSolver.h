@@ -55,9 +55,6 @@ private:
     bool iterate(td::UINT2 pass, sc::Solution& result);
     // How the pass stands before an iteration: the progress record, the status places.
     void showIteration(td::UINT2 pass);
-    // One more iteration in the counters, the progress record and the status places; the
-    // iteration's number in the pass.
-    td::UINT4 countIteration();
     // The weighted system (and the constraint rows) at the current values.
     void fillSystem();
     // The solved step onto the variables: its largest size (NaN when one is NaN).
