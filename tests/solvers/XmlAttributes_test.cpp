@@ -22,14 +22,25 @@ using test::lineOf;
 using test::replaced;
 using test::XmlSolver;
 
+const char* const s_markers[] = {"{R}", "{P}", "{E}", "{T}", "{L}", "{G}", "{C}", "{U}", "{S}", "{M}", "{N}", "{K}"};
+
 // A document of a kind over the variables x and y, one element a line, with the body after
-// the declarations of the variables; "{R}" stands for more attributes of the root.
-template <typename T> std::string document(const std::string& type, const std::string& body)
+// the declarations of the variables, and text at marker (none: at no marker); "{R}" stands
+// for more attributes of the root, "{D}" for the domain and "{K}" for the conj of a Vars.
+template <typename T>
+std::string withText(const char* kind, const std::string& body, const char* marker = "", const std::string& text = "")
 {
     const bool complex = sl::ValueTraits<T>::isComplex;
-    return std::string("<?xml version=\"1.0\"?>\n<Model type=\"") + type + "\" domain=\"" +
-           (complex ? "cmplx" : "real") + "\"{R}>\n" + (complex ? "<Vars conj=\"false\">\n" : "<Vars>\n") +
-           "<Var name=\"x\" val=\"1\"/>\n<Var name=\"y\" val=\"2\"/>\n</Vars>\n" + body + "</Model>\n";
+    std::string doc = "<?xml version=\"1.0\"?>\n<Model type=\"" + std::string(kind) + "\" domain=\"{D}\"{R}>\n" +
+                      "<Vars{K}>\n<Var name=\"x\" val=\"1\"/>\n<Var name=\"y\" val=\"2\"/>\n</Vars>\n" + body +
+                      "</Model>\n";
+    doc = replaced(doc, "{D}", complex ? "cmplx" : "real");
+    doc = replaced(doc, "{K}", complex ? " conj=\"false\"" : "");
+    if (*marker)
+        doc = replaced(doc, marker, text);
+    for (const char* m : s_markers)
+        doc = replaced(doc, m, "");
+    return doc;
 }
 
 const std::string s_params = "<Params>\n<Param name=\"p\" val=\"1\"{P}/>\n</Params>\n";
@@ -90,22 +101,6 @@ const Case s_cases[] = {
     {"DAE", &s_dae, "{P}", " out=\"true\"", nullptr},
     {"DAE", &s_dae, "{E}", " w=\"1\"", "w of Eq"},
 };
-
-const char* const s_markers[] = {"{R}", "{P}", "{E}", "{T}", "{L}", "{G}", "{C}", "{U}", "{S}", "{M}", "{N}", "{K}"};
-
-// The document of a kind with text at marker (none: at no marker).
-template <typename T>
-std::string withText(const char* kind, const std::string& body, const char* marker = "", const std::string& text = "")
-{
-    const bool complex = sl::ValueTraits<T>::isComplex;
-    std::string doc = replaced(document<T>(kind, body), "{D}", complex ? "cmplx" : "real");
-    doc = replaced(doc, "{K}", complex ? " conj=\"false\"" : "");
-    if (*marker)
-        doc = replaced(doc, marker, text);
-    for (const char* m : s_markers)
-        doc = replaced(doc, m, "");
-    return doc;
-}
 
 // A solver of a kind (by its type word) built from a document.
 template <typename T> using Built = XmlSolver<T, sl::Solver<T>>;
