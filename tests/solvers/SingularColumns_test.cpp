@@ -9,7 +9,7 @@
 
 #include <sc/MessageKeys.h>
 
-#include "SolverSupport.h"
+#include "DAERoads.h"
 #include "support/XmlData.h"
 
 namespace
@@ -125,19 +125,14 @@ TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoa
 
     // z, read only through a limit between equal bounds, beside a state of two stages: the
     // model text puts the stage variables after z, the XML document right after x.
-    BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> text;
-    ASSERT_TRUE(text.build("Model [type = DAE, method = RK4" + domain(complex) +
-                           "]:\nVars:\nx = 1\nz = 0\nODEs:\nx' = -x\nNLEs:\nlim(z, 1, 1) = 1\nend\n"))
-        << text.keys();
-    const std::string xml = std::string("<?xml version=\"1.0\"?><Model type=\"DAE\" domain=\"") +
-                            (complex ? "cmplx" : "real") +
-                            "\" method=\"RK4\"><Vars conj=\"false\"><Var name=\"x\" val=\"1\"/>"
-                            "<Var name=\"z\" val=\"0\"/></Vars><Params dT=\"0.1\"/><ODEqs><Eq fx=\"x' = -x\"/>"
-                            "</ODEqs><NLEqs><Eq fx=\"lim(z, 1, 1) = 1\"/></NLEqs></Model>";
-    XmlSolver<TypeParam, sl::DAESolver<TypeParam>> fromXml;
-    ASSERT_TRUE(fromXml.fromText(xml)) << fromXml.errors();
-    ASSERT_NE(text.pSolver->getSymbolIndex("z"), fromXml.pSolver->getSymbolIndex("z"));
-    expectStepNaming(*text.pSolver, text.log, "z");
-    expectStepNaming(*fromXml.pSolver, fromXml.log, "z");
+    test::DAEModel m;
+    m.vars = {{"x", "1"}, {"z", "0"}};
+    m.odes = {"x' = -x"};
+    m.nles = {"lim(z, 1, 1) = 1"};
+    test::BothRoads<TypeParam> roads(m, "RK4");
+    ASSERT_TRUE(roads.built);
+    ASSERT_NE(roads.text.pSolver->getSymbolIndex("z"), roads.xml.pSolver->getSymbolIndex("z"));
+    expectStepNaming(*roads.text.pSolver, roads.text.log, "z");
+    expectStepNaming(*roads.xml.pSolver, roads.xml.log, "z");
 }
 } // namespace
