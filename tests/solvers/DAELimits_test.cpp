@@ -18,10 +18,9 @@ namespace
 {
 using sc::Solution;
 using test::Cmplx;
+using test::s_daeMethods;
 
 template <typename T> using DAE = test::BuiltSolver<T, sl::DAESolver<T>>;
-
-const char* const s_methods[] = {"Euler", "Trapez", "RK4", "RK6"};
 
 // Bounds no value of these models comes near.
 const std::string s_wide = ", -1e300, 1e300)";
@@ -33,8 +32,9 @@ std::string daeModel(const std::string& method, const std::string& body, const s
     return "Model [type = DAE, method = " + method + tolerance + "]:\n" + body + "end\n";
 }
 
-// The text with every "{" opening a limit of wide bounds (limited) or a bracket (plain).
-std::string written(std::string text, bool limited)
+// The text with every "{" opening a limit (limited; its bounds close it at "}") or a bracket
+// (plain).
+std::string written(std::string text, bool limited, const std::string& bounds = s_wide)
 {
     std::string out;
     for (char c : text)
@@ -42,17 +42,18 @@ std::string written(std::string text, bool limited)
         if (c == '{')
             out += limited ? "lim(" : "(";
         else if (c == '}')
-            out += limited ? s_wide : ")";
+            out += limited ? bounds : ")";
         else
             out += c;
     }
     return out;
 }
 
-// The Euler model of body, built, with step dT and reset at t = 0.
-template <typename T>::testing::AssertionResult startEuler(DAE<T>& s, const std::string& body, double dT)
+// The model of body under method, built, with step dT and reset at t = 0.
+template <typename T>
+::testing::AssertionResult started(DAE<T>& s, const std::string& body, double dT, const char* method = "Euler")
 {
-    if (!s.build(daeModel("Euler", body)))
+    if (!s.build(daeModel(method, body)))
         return ::testing::AssertionFailure() << body << s.keys();
     s.pSolver->setStepSize(dT);
     if (!s.pSolver->reset(0.0))
@@ -151,7 +152,7 @@ TYPED_TEST(DAELimits, ALimitNeverMetStepsAsTheModelWithoutIt)
     const std::pair<double, std::string> steps[] = {{0.1, "1e-10"}, {0.3, "1e-10"}, {0.1, ""}, {0.3, ""}};
     for (const char* body : bodies)
     {
-        for (const char* method : s_methods)
+        for (const char* method : s_daeMethods)
         {
             for (const auto& [dT, eps] : steps)
             {
@@ -185,19 +186,15 @@ TYPED_TEST(DAELimits, ALimitInABranchNotTakenStepsAsTheModelWithoutIt)
     // y follows x, which falls by about 5e-10 a step, across the upper bound of a limit in
     // the branch no step takes: the step that crosses it moves y by less than the steps
     // that end a step, and ends at once as in the model with the limit written as brackets.
-    const std::string body = "Vars:\nx = 0.5000000012\ny = 0\nODEs:\nx' = -1e-9*x\nNLEs:\nif t > 100\n";
-    const std::string branches[2] = {"(y) = x\nelse\ny = x\nend\n", "lim(y, -1e300, 0.5) = x\nelse\ny = x\nend\n"};
-    for (const char* method : s_methods)
+    const std::string body =
+        "Vars:\nx = 0.5000000012\ny = 0\nODEs:\nx' = -1e-9*x\nNLEs:\nif t > 100\n{y} = x\nelse\ny = x\nend\n";
+    const std::string bounds = ", -1e300, 0.5)";
+    for (const char* method : s_daeMethods)
     {
-        const std::string where = std::string(method) + ": " + branches[1];
+        const std::string where = std::string(method) + ": " + written(body, true, bounds);
         DAE<TypeParam> plain, limited;
-        ASSERT_TRUE(plain.build(daeModel(method, body + branches[0]))) << where << plain.keys();
-        ASSERT_TRUE(limited.build(daeModel(method, body + branches[1]))) << where << limited.keys();
-        for (DAE<TypeParam>* p : {&plain, &limited})
-        {
-            p->pSolver->setStepSize(1);
-            ASSERT_TRUE(p->pSolver->reset(0.0)) << where;
-        }
+        ASSERT_TRUE(started(plain, written(body, false, bounds), 1, method)) << where;
+        ASSERT_TRUE(started(limited, written(body, true, bounds), 1, method)) << where;
         stepAlike(plain, limited, 6, where);
         EXPECT_LT(test::re(limited.value("y")), 0.5) << where;
     }
@@ -210,7 +207,7 @@ TYPED_TEST(DAELimits, ALimitedCubicDecayStepsAsItsRecurrence)
     // iterations, as the model without the limit does.
     DAE<TypeParam> s;
     double x = 3, dT = 0.1;
-    ASSERT_TRUE(startEuler(s, "Vars:\nx = 3\nODEs:\nx' = lim(-5*x^3" + s_wide + "\n", dT));
+    ASSERT_TRUE(started(s, "Vars:\nx = 3\nODEs:\nx' = lim(-5*x^3" + s_wide + "\n", dT));
     EXPECT_FALSE(s.pSolver->keepsFactorisation());
     for (int k = 1; k <= 10; ++k)
     {
@@ -236,17 +233,17 @@ TYPED_TEST(DAELimits, ALimitedDecayStepsByTheStabilityFunction)
     for (int m = 0; m < 4; ++m)
     {
         DAE<TypeParam> s;
-        ASSERT_TRUE(s.build(daeModel(s_methods[m], "Vars:\nx = 1\nODEs:\nx' = lim(-x" + s_wide + "\n"))) << s.keys();
-        EXPECT_TRUE(s.pSolver->keepsFactorisation()) << s_methods[m];
+        ASSERT_TRUE(s.build(daeModel(s_daeMethods[m], "Vars:\nx = 1\nODEs:\nx' = lim(-x" + s_wide + "\n"))) << s.keys();
+        EXPECT_TRUE(s.pSolver->keepsFactorisation()) << s_daeMethods[m];
         s.pSolver->setStepSize(0.2);
         ASSERT_TRUE(s.pSolver->reset(0.0));
-        ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_methods[m];
+        ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_daeMethods[m];
         const double x5 = std::pow(test::stabilityFunction(m, -0.2), 5);
-        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5)), 0, 1e-12) << s_methods[m];
+        EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5)), 0, 1e-12) << s_daeMethods[m];
         s.pSolver->setStepSize(0.05);
-        ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_methods[m];
+        ASSERT_EQ(s.pSolver->step(5), Solution::OK) << s_daeMethods[m];
         EXPECT_NEAR(std::abs(s.value("x") - TypeParam(x5 * std::pow(test::stabilityFunction(m, -0.05), 5))), 0, 1e-12)
-            << s_methods[m];
+            << s_daeMethods[m];
     }
 }
 
@@ -259,7 +256,7 @@ TYPED_TEST(DAELimits, AKeptFactorisationFollowsALimitToAndFromItsBound)
     // they leave the bound, and end in as few as those of any other step.
     DAE<TypeParam> s;
     const double dT = 0.1;
-    ASSERT_TRUE(startEuler(s, "Vars:\nx = 3.02\nODEs:\nx' = lim(-x, -0.5, 10)\n", dT));
+    ASSERT_TRUE(started(s, "Vars:\nx = 3.02\nODEs:\nx' = lim(-x, -0.5, 10)\n", dT));
     ASSERT_TRUE(s.pSolver->keepsFactorisation());
     double x = 3.02;
     bool crossed = false;
@@ -299,7 +296,7 @@ TYPED_TEST(DAELimits, AnEntryAtABoundIsTheDerivativeOfTheLimitedValue)
     {
         DAE<TypeParam> s;
         const double dT = 0.1;
-        ASSERT_TRUE(startEuler(s, body, dT));
+        ASSERT_TRUE(started(s, body, dT));
         double x = 3.05;
         int free = 0;
         for (int k = 1; k <= 30; ++k)
@@ -339,7 +336,7 @@ TYPED_TEST(DAELimits, AKeptFactorisationFollowsAnEntryThatReadsAVariableAtABound
     {
         DAE<TypeParam> s;
         const double dT = 0.1;
-        ASSERT_TRUE(startEuler(s, body, dT));
+        ASSERT_TRUE(started(s, body, dT));
         EXPECT_TRUE(s.pSolver->keepsFactorisation()) << body;
         double x = 3;
         int free = 0;
@@ -384,7 +381,7 @@ TEST(DAELimitsOnTheXmlRoad, ALimitNeverMetStepsAsWithoutItAndAsOnTheTextRoad)
     // apart), with its iterations, before and after the step size changes.
     const char* const odes[] = {"x' = {-x*y}", "w' = {-w*cos(t)}"};
     const char* const nle = "{3*y + 0.5*y*y} = p + x";
-    for (const char* method : s_methods)
+    for (const char* method : s_daeMethods)
     {
         std::vector<std::unique_ptr<DAE<double>>> texts;
         std::vector<std::unique_ptr<sl::DAESolver<double>, Release>> documents;
@@ -513,7 +510,7 @@ template <typename T> T valueOf(double re, double im)
 TYPED_TEST(StaticLimits, ALimitInABranchNotTakenSolvesAsTheModelWithoutIt)
 {
     using T = TypeParam;
-    // The limit ([...]) stands in a branch of an if, or a case of a switch, that no solve
+    // The limit ({...}) stands in a branch of an if, or a case of a switch, that no solve
     // takes, and its argument meets a bound on the way; nothing reads it, so every solve of
     // a sequence (a solve, the parameters set, a solve, two start values set, a solve) ends
     // as the model's with the limit written as brackets, bit for bit: values, status and
@@ -532,27 +529,22 @@ TYPED_TEST(StaticLimits, ALimitInABranchNotTakenSolvesAsTheModelWithoutIt)
             double re, im;
         } sets[5];
     } cases[] = {
-        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nx + y = p\nif x > 100\n[y] = x\nelse\nx - y = q\nend\n",
+        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nx + y = p\nif x > 100\n{y} = x\nelse\nx - y = q\nend\n",
          ", -1e300, 0.5)",
          {{"p", 1, 0}, {"q", 3, 0}, {"p", 1, 0}, {"x", 0, 0}, {"y", 5, 0}}},
-        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nswitch\ncase x > 100\n[y] = x\ndefault\nx - y = "
+        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nswitch\ncase x > 100\n{y} = x\ndefault\nx - y = "
          "q\nend\nx + y = p\n",
          ", -1e300, 0.5)",
          {{"p", 1, 0}, {"q", 3, 0}, {"p", 1, 0}, {"x", 0, 0}, {"y", 5, 0}}},
         {"Vars:\nx1 = 1\nx2 = 1\nx3 = 1\nx4 = 0.5\nParams:\np1 = 1\np2 = 2\np3 = 3\nNLEs:\np1*x3 - x2 + cos(x1) = "
-         "3\nif x3 > 1e20\n[2.3*x3 + exp(sin(x4))] = p3\nelse\nx4 + x2^2 = 0.5\nend\nsin(x1) + x1 = p3\nx2 + x1^2 = "
+         "3\nif x3 > 1e20\n{2.3*x3 + exp(sin(x4))} = p3\nelse\nx4 + x2^2 = 0.5\nend\nsin(x1) + x1 = p3\nx2 + x1^2 = "
          "p1\n",
          ", -1.5e300, 9e299)",
          {{"p1", -0.3, 0.9}, {"p2", -0.8, 0.7}, {"p3", -0.2, 1}, {"x4", 0.5, 0.5}, {"x2", -0.9, -0.7}}},
     };
     for (const Case& c : cases)
     {
-        std::string texts[2];
-        for (char ch : std::string(c.body))
-        {
-            texts[0] += ch == '[' ? "(" : (ch == ']' ? ")" : std::string(1, ch));
-            texts[1] += ch == '[' ? "lim(" : (ch == ']' ? c.bounds : std::string(1, ch));
-        }
+        const std::string texts[2] = {written(c.body, false, c.bounds), written(c.body, true, c.bounds)};
         test::BuiltSolver<T> s[2];
         for (int limited = 0; limited < 2; ++limited)
             ASSERT_TRUE(s[limited].build("Model [type = NL, eps = 1e-10]:\n" + texts[limited] + "end\n"))

@@ -2,7 +2,6 @@
 // in either value type, and the bit-for-bit comparisons of the solvers' symbols by name.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +12,6 @@
 
 namespace test
 {
-// The methods of a DAE model, in the order of their codes.
-inline const char* const s_daeMethods[] = {"Euler", "Trapez", "RK4", "RK6"};
-
 // Its variables and parameters with their start values (in declaration order), transfer
 // functions "y / u = f(s)", ODEs and algebraic equations.
 struct DAEModel
@@ -98,6 +94,18 @@ template <typename T> struct BothRoads
     XmlSolver<T, sl::DAESolver<T>> xml;
     sc::ISolver<T>* solvers[2] = {text.pSolver, xml.pSolver};
     bool built = false;
+
+    // Both roads with step dT, reset at t = 0.
+    ::testing::AssertionResult start(double dT)
+    {
+        for (sc::ISolver<T>* s : solvers)
+        {
+            s->setStepSize(dT);
+            if (!s->reset(0.0))
+                return ::testing::AssertionFailure() << "a reset refused: " << text.keys();
+        }
+        return ::testing::AssertionSuccess();
+    }
 };
 
 template <typename T> T valueOf(sc::ISolver<T>& s, const std::string& name)
@@ -106,8 +114,6 @@ template <typename T> T valueOf(sc::ISolver<T>& s, const std::string& name)
     EXPECT_TRUE(s.getVariableValue(name.c_str(), v) || s.getParameterValue(name.c_str(), v)) << name;
     return v;
 }
-
-template <typename T> bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
 // Every symbol of a by name, bit for bit in b: the name of the first that differs, or empty.
 template <typename T> std::string firstDifferenceByName(sc::ISolver<T>& a, sc::ISolver<T>& b)
@@ -122,5 +128,20 @@ template <typename T> std::string firstDifferenceByName(sc::ISolver<T>& a, sc::I
             return name;
     }
     return std::string();
+}
+
+// One step of a and one of b: both OK, in as many iterations, every symbol alike by name.
+template <typename T>::testing::AssertionResult stepAlike(sc::ISolver<T>& a, sc::ISolver<T>& b)
+{
+    const sc::Solution statusA = a.step(1), statusB = b.step(1);
+    if (statusA != sc::Solution::OK || statusB != sc::Solution::OK)
+        return ::testing::AssertionFailure() << "statuses " << int(statusA) << ", " << int(statusB);
+    if (a.getNumberOfIterations() != b.getNumberOfIterations())
+        return ::testing::AssertionFailure()
+               << "iterations " << a.getNumberOfIterations() << ", " << b.getNumberOfIterations();
+    const std::string differs = firstDifferenceByName(a, b);
+    if (!differs.empty())
+        return ::testing::AssertionFailure() << differs << " differs";
+    return ::testing::AssertionSuccess();
 }
 } // namespace test

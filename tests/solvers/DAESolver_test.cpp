@@ -15,11 +15,10 @@ namespace
 {
 using sc::Solution;
 using test::Cmplx;
+using test::s_daeMethods;
 namespace msg = sc::msg;
 
 template <typename T> using DAE = test::BuiltSolver<T, sl::DAESolver<T>>;
-
-const char* const s_methods[] = {"Euler", "Trapez", "RK4", "RK6"};
 
 std::string daeModel(const std::string& method, const std::string& body, const char* extra = "")
 {
@@ -62,15 +61,15 @@ TEST(DAESolve, MethodsReachTheirOrders)
         for (int k = 0; k < 3; ++k)
         {
             DAE<double> s;
-            ASSERT_TRUE(s.build(daeModel(s_methods[m], "Vars:\nx = 0\nODEs:\nx' = -x + sin(t)\n"))) << s.keys();
+            ASSERT_TRUE(s.build(daeModel(s_daeMethods[m], "Vars:\nx = 0\nODEs:\nx' = -x + sin(t)\n"))) << s.keys();
             const double dT = steps[m] / (1 << k);
             const int n = static_cast<int>(std::lround(2.0 / dT));
-            ASSERT_TRUE(run(s, dT, n)) << s_methods[m] << s.keys();
+            ASSERT_TRUE(run(s, dT, n)) << s_daeMethods[m] << s.keys();
             EXPECT_NEAR(s.value("t"), 2.0, 1e-12);
             errors[k] = std::fabs(s.value("x") - (std::sin(2.0) - std::cos(2.0) + std::exp(-2.0)) / 2);
         }
         for (int k = 0; k < 2; ++k)
-            EXPECT_NEAR(std::log2(errors[k] / errors[k + 1]), orders[m], 0.15) << s_methods[m];
+            EXPECT_NEAR(std::log2(errors[k] / errors[k + 1]), orders[m], 0.15) << s_daeMethods[m];
     }
 }
 
@@ -124,10 +123,10 @@ TYPED_TEST_P(DAEStep, OrdersOfEveryKindOfRightSide)
             for (int k = 0; k < 3; ++k)
             {
                 DAE<TypeParam> s;
-                ASSERT_TRUE(s.build(daeModel(s_methods[m], c.body))) << c.body << s.keys();
+                ASSERT_TRUE(s.build(daeModel(s_daeMethods[m], c.body))) << c.body << s.keys();
                 const double dT = steps[m] / (1 << k);
                 ASSERT_TRUE(run(s, dT, static_cast<int>(std::lround(T / dT))))
-                    << s_methods[m] << " " << c.body << s.keys();
+                    << s_daeMethods[m] << " " << c.body << s.keys();
                 errors[k] = std::abs(s.value(c.out) - TypeParam(c.exact));
             }
             const double order = c.orders[m];
@@ -135,11 +134,11 @@ TYPED_TEST_P(DAEStep, OrdersOfEveryKindOfRightSide)
             {
                 if (order == 0)
                 {
-                    EXPECT_LT(errors[k], 1e-11) << s_methods[m] << " " << c.body;
+                    EXPECT_LT(errors[k], 1e-11) << s_daeMethods[m] << " " << c.body;
                 }
                 else if (k < 2)
                 {
-                    EXPECT_NEAR(std::log2(errors[k] / errors[k + 1]), order, 0.2) << s_methods[m] << " " << c.body;
+                    EXPECT_NEAR(std::log2(errors[k] / errors[k + 1]), order, 0.2) << s_daeMethods[m] << " " << c.body;
                 }
             }
         }
@@ -154,7 +153,7 @@ TYPED_TEST_P(DAEStep, ATransferFunctionStepsByTheStabilityFunction)
     for (int m = 0; m < 4; ++m)
     {
         DAE<TypeParam> s;
-        ASSERT_TRUE(s.build(daeModel(s_methods[m], "Vars:\ny = 0\nu = 0\nTFs:\ny / u = 1/(s + 1)\nNLEs:\nu = 1\n")))
+        ASSERT_TRUE(s.build(daeModel(s_daeMethods[m], "Vars:\ny = 0\nu = 0\nTFs:\ny / u = 1/(s + 1)\nNLEs:\nu = 1\n")))
             << s.keys();
         const double dT = dTs[m];
         s.pSolver->setStepSize(dT);
@@ -163,13 +162,13 @@ TYPED_TEST_P(DAEStep, ATransferFunctionStepsByTheStabilityFunction)
         double worst = 0;
         for (int k = 1; k <= n; ++k)
         {
-            ASSERT_EQ(s.pSolver->step(1), Solution::OK) << s_methods[m] << " step " << k;
+            ASSERT_EQ(s.pSolver->step(1), Solution::OK) << s_daeMethods[m] << " step " << k;
             const TypeParam y = s.value("y");
             ASSERT_NEAR(std::abs(y - TypeParam(1 - std::pow(test::stabilityFunction(m, -dT), k))), 0, 1e-12)
-                << s_methods[m] << " " << k;
+                << s_daeMethods[m] << " " << k;
             worst = std::max(worst, std::abs(y - TypeParam(1 - std::exp(-k * dT))));
         }
-        EXPECT_LT(worst, bounds[m]) << s_methods[m];
+        EXPECT_LT(worst, bounds[m]) << s_daeMethods[m];
     }
 }
 

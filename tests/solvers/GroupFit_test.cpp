@@ -1,6 +1,5 @@
 // Loads whose equation groups or sections do not fit the model's type or the solver's kind:
 // every solver factory, both value types, the model-text road and the XML road.
-#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <map>
@@ -14,6 +13,7 @@
 #include <sc/SolverFactories.h>
 
 #include "SolverSupport.h"
+#include "support/XmlData.h"
 
 namespace
 {
@@ -318,8 +318,7 @@ TYPED_TEST(GroupFit, AnXmlSectionThatTheDocumentTypeDoesNotReadIsRefusedAtItsLin
         {Kind::DAE, "DAE", "ODEqs", {"MeasEqs", "ECs"}},
     };
     auto expectRefusedAt = [](Kind kind, const std::string& text, const char* section, const char* type) {
-        const std::size_t at = text.find(std::string("<") + section + ">");
-        const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+        const td::UINT4 line = test::lineOf(text, std::string("<") + section + ">");
         Factory<TypeParam> f(kind);
         EXPECT_FALSE(f.fromXml(text)) << text;
         const char* const args[] = {section, type};

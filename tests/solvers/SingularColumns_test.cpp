@@ -9,13 +9,15 @@
 
 #include <sc/MessageKeys.h>
 
-#include "SolverSupport.h"
+#include "DAERoads.h"
+#include "support/XmlData.h"
 
 namespace
 {
 using sc::Solution;
 using test::BuiltSolver;
 using test::Cmplx;
+using test::lineOf;
 using test::RecordingLog;
 using test::XmlSolver;
 namespace msg = sc::msg;
@@ -25,22 +27,6 @@ template <typename T> class SingularColumns : public ::testing::Test
 };
 using Builds = ::testing::Types<double, Cmplx>;
 TYPED_TEST_SUITE(SingularColumns, Builds);
-
-const std::string cHeader = "Header:\nmaxIter = 100\nend\n";
-
-// Line (from 1) of the nth (from 1) line of text that is exactly `line`.
-td::UINT4 lineOf(const std::string& text, const std::string& line, int nth = 1)
-{
-    td::UINT4 number = 1;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++number)
-    {
-        if (text.compare(start, end - start, line) == 0 && --nth == 0)
-            return number;
-    }
-    ADD_FAILURE() << "no line " << line;
-    return 0;
-}
 
 std::string domain(bool complex) { return complex ? ", domain = cmplx" : ""; }
 
@@ -72,8 +58,8 @@ TYPED_TEST(SingularColumns, ANewtonSolveNamesTheVariableOfTheSingularColumn)
     {
         SCOPED_TRACE(c.what);
         BuiltSolver<TypeParam> s;
-        ASSERT_TRUE(s.build(cHeader + "Model [type = NL" + domain(complex) + "]:\nVars:\nx = 0\ny = 0\nNLEs:\n" +
-                            c.equations + "end\n"))
+        ASSERT_TRUE(
+            s.build("Model [type = NL" + domain(complex) + "]:\nVars:\nx = 0\ny = 0\nNLEs:\n" + c.equations + "end\n"))
             << s.keys();
         EXPECT_EQ(s.pSolver->solve(), Solution::FactorizationError);
         expectOneMessage(s.log, std::string(msg::scErrFactorize) + ": y");
@@ -87,20 +73,19 @@ TYPED_TEST(SingularColumns, AWeightedLeastSquaresSolveNamesAVariableOrTheConstra
 
     // y is measured only with weight 0: the normal equations hold nothing of it.
     BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> unweighted;
-    ASSERT_TRUE(unweighted.build(cHeader + model + "WLSEs:\nx = 1\nx = 1.2\ny = 3 [w = 0]\nz = 2\nend\n"))
-        << unweighted.keys();
+    ASSERT_TRUE(unweighted.build(model + "WLSEs:\nx = 1\nx = 1.2\ny = 3 [w = 0]\nz = 2\nend\n")) << unweighted.keys();
     EXPECT_EQ(unweighted.pSolver->solve(), Solution::SolutionError);
     expectOneMessage(unweighted.log, std::string(msg::ceWLSEErrorSolve) + ": y");
 
     // The same constraint twice: the column of one of its multipliers is singular (the
     // sparse solver's pivot order finds the first one's), and the message stands at that
-    // constraint.
-    const std::string twice =
-        cHeader + model + "WLSEs:\nx = 1\ny = 2\nz = 3\nx + y + z = 6.5\nECs:\nx - y = -1\n" + "x - y = -1\nend\n";
+    // constraint, on the line after ECs (the header counted).
+    const std::string twice = "Header:\nmaxIter = 100\nend\n" + model +
+                              "WLSEs:\nx = 1\ny = 2\nz = 3\nx + y + z = 6.5\nECs:\nx - y = -1\nx - y = -1\nend\n";
     BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> text;
     ASSERT_TRUE(text.build(twice)) << text.keys();
     EXPECT_EQ(text.pSolver->solve(), Solution::SolutionError);
-    expectOneMessage(text.log, msg::ceWLSEErrorSolve, lineOf(twice, "x - y = -1"), 1);
+    expectOneMessage(text.log, msg::ceWLSEErrorSolve, lineOf(twice, "ECs:") + 1, 1);
 
     // The XML twin, at the constraint's element.
     const std::string xml = std::string("<?xml version=\"1.0\"?>\n<Model type=\"WLS\" domain=\"") +
@@ -112,7 +97,7 @@ TYPED_TEST(SingularColumns, AWeightedLeastSquaresSolveNamesAVariableOrTheConstra
     XmlSolver<TypeParam, sl::WLSSolver<TypeParam>> fromXml;
     ASSERT_TRUE(fromXml.fromText(xml)) << fromXml.errors();
     EXPECT_EQ(fromXml.pSolver->solve(), Solution::SolutionError);
-    expectOneMessage(fromXml.log, msg::ceWLSEErrorSolve, lineOf(xml, "<Eq fx=\"x - y = -1\"/>"), 0);
+    expectOneMessage(fromXml.log, msg::ceWLSEErrorSolve, lineOf(xml, "<ECs>") + 1, 0);
 }
 
 // Steps a DAE model once by 0.1 from 0: FactorizationError, whose first message names.
@@ -132,27 +117,22 @@ TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoa
     // Implicit Euler of x' = 10*x at dT = 0.1: the slope of its row, 1 - dT*10, is 0. The
     // same for the state the build adds to y / u = 1/(s - 10).
     BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> state;
-    ASSERT_TRUE(state.build(cHeader + dae + "x = 1\nODEs:\nx' = 10*x\nend\n")) << state.keys();
+    ASSERT_TRUE(state.build(dae + "x = 1\nODEs:\nx' = 10*x\nend\n")) << state.keys();
     expectStepNaming(*state.pSolver, state.log, "x");
     BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> tf;
-    ASSERT_TRUE(tf.build(cHeader + dae + "y = 0\nu = 0\nTFs:\ny / u = 1/(s - 10)\nNLEs:\nu = 1\nend\n")) << tf.keys();
+    ASSERT_TRUE(tf.build(dae + "y = 0\nu = 0\nTFs:\ny / u = 1/(s - 10)\nNLEs:\nu = 1\nend\n")) << tf.keys();
     expectStepNaming(*tf.pSolver, tf.log, "y'x1");
 
     // z, read only through a limit between equal bounds, beside a state of two stages: the
     // model text puts the stage variables after z, the XML document right after x.
-    BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> text;
-    ASSERT_TRUE(text.build(cHeader + "Model [type = DAE, method = RK4" + domain(complex) +
-                           "]:\nVars:\nx = 1\nz = 0\nODEs:\nx' = -x\nNLEs:\nlim(z, 1, 1) = 1\nend\n"))
-        << text.keys();
-    const std::string xml = std::string("<?xml version=\"1.0\"?><Model type=\"DAE\" domain=\"") +
-                            (complex ? "cmplx" : "real") +
-                            "\" method=\"RK4\"><Vars conj=\"false\"><Var name=\"x\" val=\"1\"/>"
-                            "<Var name=\"z\" val=\"0\"/></Vars><Params dT=\"0.1\"/><ODEqs><Eq fx=\"x' = -x\"/>"
-                            "</ODEqs><NLEqs><Eq fx=\"lim(z, 1, 1) = 1\"/></NLEqs></Model>";
-    XmlSolver<TypeParam, sl::DAESolver<TypeParam>> fromXml;
-    ASSERT_TRUE(fromXml.fromText(xml)) << fromXml.errors();
-    ASSERT_NE(text.pSolver->getSymbolIndex("z"), fromXml.pSolver->getSymbolIndex("z"));
-    expectStepNaming(*text.pSolver, text.log, "z");
-    expectStepNaming(*fromXml.pSolver, fromXml.log, "z");
+    test::DAEModel m;
+    m.vars = {{"x", "1"}, {"z", "0"}};
+    m.odes = {"x' = -x"};
+    m.nles = {"lim(z, 1, 1) = 1"};
+    test::BothRoads<TypeParam> roads(m, "RK4");
+    ASSERT_TRUE(roads.built);
+    ASSERT_NE(roads.text.pSolver->getSymbolIndex("z"), roads.xml.pSolver->getSymbolIndex("z"));
+    expectStepNaming(*roads.text.pSolver, roads.text.log, "z");
+    expectStepNaming(*roads.xml.pSolver, roads.xml.log, "z");
 }
 } // namespace

@@ -106,6 +106,11 @@ template <typename T, typename S = sl::NRSolver<T>> struct BuiltSolver
 template <typename T, typename S = sl::NRSolver<T>> struct XmlSolver
 {
     XmlSolver() : pSolver(BuiltSolver<T, S>::makeSolver(&log)) {}
+    // A solver of the kind of a type word ("NR", "WLS", "ODE" or "DAE"), S being sl::Solver<T>.
+    explicit XmlSolver(const char* kind)
+        : pSolver(sl::Solver<T>::create(nullptr, &log, td::String(kind), td::String(), 100, 1e-6, 0))
+    {
+    }
     ~XmlSolver() { pSolver->release(); }
     XmlSolver(const XmlSolver&) = delete;
     XmlSolver& operator=(const XmlSolver&) = delete;
@@ -121,8 +126,11 @@ template <typename T, typename S = sl::NRSolver<T>> struct XmlSolver
 inline double re(double v) { return v; }
 inline double re(const Cmplx& v) { return v.real(); }
 
-// The stability function R(z) of DAE method m in the order Euler, Trapez, RK4, RK6: one
-// step of x' = lambda x multiplies x by R(lambda dT).
+// The methods of a DAE model, in the order of their codes.
+inline const char* const s_daeMethods[] = {"Euler", "Trapez", "RK4", "RK6"};
+
+// The stability function R(z) of DAE method s_daeMethods[m]: one step of x' = lambda x
+// multiplies x by R(lambda dT).
 inline double stabilityFunction(int m, double z)
 {
     switch (m)
@@ -134,20 +142,24 @@ inline double stabilityFunction(int m, double z)
     }
 }
 
+template <typename T> bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+
 // The first symbol (variable or parameter) whose value differs in a bit between two solvers
 // of one model, or their counts when they differ; empty when all agree.
-template <typename T, typename S> std::string firstDifference(const BuiltSolver<T, S>& a, const BuiltSolver<T, S>& b)
+template <typename T> std::string firstDifference(sc::ISolver<T>& a, sc::ISolver<T>& b)
 {
-    const td::UINT4 n = a.pSolver->getNumberOfVariables() + a.pSolver->getNumberOfParameters();
-    if (n != b.pSolver->getNumberOfVariables() + b.pSolver->getNumberOfParameters())
+    const td::UINT4 n = a.getNumberOfVariables() + a.getNumberOfParameters();
+    if (n != b.getNumberOfVariables() + b.getNumberOfParameters())
         return "symbol counts";
-    const T* pA = a.pSolver->getVariableValuesPtr();
-    const T* pB = b.pSolver->getVariableValuesPtr();
     for (td::UINT4 i = 0; i < n; ++i)
     {
-        if (std::memcmp(&pA[i], &pB[i], sizeof(T)) != 0)
+        if (!sameBits(a.getVariableValuesPtr()[i], b.getVariableValuesPtr()[i]))
             return "symbol " + std::to_string(i);
     }
     return std::string();
+}
+template <typename T, typename S> std::string firstDifference(const BuiltSolver<T, S>& a, const BuiltSolver<T, S>& b)
+{
+    return firstDifference<T>(*a.pSolver, *b.pSolver);
 }
 } // namespace test

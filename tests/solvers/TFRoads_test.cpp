@@ -11,11 +11,9 @@
 
 namespace
 {
-using sc::Solution;
 using test::BothRoads;
 using test::Cmplx;
 using test::DAEModel;
-using test::firstDifferenceByName;
 using test::valueOf;
 
 template <typename T> class TFRoads : public ::testing::Test
@@ -28,20 +26,9 @@ TYPED_TEST_SUITE(TFRoads, Builds);
 // count, and every symbol bit for bit, agree.
 template <typename T> void expectRoadsStepAlike(BothRoads<T>& roads, double dT, int n)
 {
-    for (sc::ISolver<T>* s : roads.solvers)
-    {
-        s->setStepSize(dT);
-        ASSERT_TRUE(s->reset(0.0));
-    }
+    ASSERT_TRUE(roads.start(dT));
     for (int k = 1; k <= n; ++k)
-    {
-        const Solution status = roads.text.pSolver->step(1);
-        ASSERT_EQ(status, Solution::OK) << "step " << k << " " << roads.text.keys();
-        ASSERT_EQ(roads.xml.pSolver->step(1), status) << "step " << k;
-        ASSERT_EQ(roads.text.pSolver->getNumberOfIterations(), roads.xml.pSolver->getNumberOfIterations())
-            << "step " << k;
-        ASSERT_EQ(firstDifferenceByName(*roads.text.pSolver, *roads.xml.pSolver), "") << "step " << k;
-    }
+        ASSERT_TRUE(test::stepAlike(*roads.text.pSolver, *roads.xml.pSolver)) << "step " << k << roads.text.keys();
 }
 
 // y / u = 1/(lim(b, lo, hi)*s + 1) with b, lo and hi after twelve parameters (symbol index

@@ -19,10 +19,9 @@ using test::Cmplx;
 using test::DAEModel;
 using test::firstDifferenceByName;
 using test::re;
+using test::s_daeMethods;
 using test::sameBits;
 using test::valueOf;
-
-const auto& s_methods = test::s_daeMethods;
 
 template <typename T> class TFStart : public ::testing::Test
 {
@@ -51,16 +50,12 @@ TYPED_TEST(TFStart, FunctionsStartedAtRestStayAtRestInEveryMethodOnBothRoads)
 {
     using T = TypeParam;
     const DAEModel m = atRest();
-    for (const char* method : s_methods)
+    for (const char* method : s_daeMethods)
     {
         SCOPED_TRACE(method);
         BothRoads<T> roads(m, method);
         ASSERT_TRUE(roads.built);
-        for (sc::ISolver<T>* s : roads.solvers)
-        {
-            s->setStepSize(0.1);
-            ASSERT_TRUE(s->reset(0.0));
-        }
+        ASSERT_TRUE(roads.start(0.1));
         EXPECT_TRUE(roads.text.log.messages.empty()) << roads.text.keys();
         EXPECT_TRUE(roads.xml.log.messages.empty());
         for (int k = 1; k <= 20; ++k)
@@ -87,29 +82,21 @@ TYPED_TEST(TFStart, AResetAtTheCurrentTimeStepsBitForBitAsTheRunWithoutIt)
     m.tfs = {"y1 / u = 2/(s + 1)", "y2 / u = 4/(s^2 + 3*s + 2)", "y3 / u = (2*s + 6)/(s + 2)", "y4 / y1 = K/(T*s + 1)",
              "y5 / u = z/(s + 3)"};
     m.nles = {"u = 1 + 0.5*sin(3*t)", "z^2 + y1*z = 2"};
-    for (const char* method : s_methods)
+    for (const char* method : s_daeMethods)
     {
         SCOPED_TRACE(method);
         BothRoads<T> run(m, method), withReset(m, method);
         ASSERT_TRUE(run.built && withReset.built);
+        ASSERT_TRUE(run.start(0.05) && withReset.start(0.05));
         for (int road = 0; road < 2; ++road)
         {
             sc::ISolver<T>* a = run.solvers[road];
             sc::ISolver<T>* b = withReset.solvers[road];
-            for (sc::ISolver<T>* s : {a, b})
-            {
-                s->setStepSize(0.05);
-                ASSERT_TRUE(s->reset(0.0));
-                ASSERT_EQ(s->step(7), Solution::OK);
-            }
+            ASSERT_EQ(a->step(7), Solution::OK);
+            ASSERT_EQ(b->step(7), Solution::OK);
             ASSERT_TRUE(b->reset(re(valueOf(*b, "t"))));
             for (int k = 1; k <= 13; ++k)
-            {
-                ASSERT_EQ(a->step(1), Solution::OK) << road << " " << k;
-                ASSERT_EQ(b->step(1), Solution::OK) << road << " " << k;
-                ASSERT_EQ(a->getNumberOfIterations(), b->getNumberOfIterations()) << road << " " << k;
-                ASSERT_EQ(firstDifferenceByName(*a, *b), "") << road << " step " << k;
-            }
+                ASSERT_TRUE(test::stepAlike(*a, *b)) << road << " step " << k;
         }
         EXPECT_TRUE(withReset.text.log.messages.empty()) << withReset.text.keys();
     }
@@ -131,13 +118,12 @@ TYPED_TEST(TFStart, StepResponsesFollowTheirClosedForms)
     const double tolerances[] = {2e-2, 5e-5, 5e-10, 1e-13};
     for (int method = 0; method < 4; ++method)
     {
-        SCOPED_TRACE(s_methods[method]);
-        BothRoads<T> roads(m, s_methods[method]);
+        SCOPED_TRACE(s_daeMethods[method]);
+        BothRoads<T> roads(m, s_daeMethods[method]);
         ASSERT_TRUE(roads.built);
+        ASSERT_TRUE(roads.start(dT));
         for (sc::ISolver<T>* s : roads.solvers)
         {
-            s->setStepSize(dT);
-            ASSERT_TRUE(s->reset(0.0));
             ASSERT_TRUE(s->setParameterValue("U", T(2)));
             ASSERT_TRUE(s->setParameterValue("K", T(4)));
             ASSERT_TRUE(s->reset(0.0));
@@ -181,12 +167,11 @@ TYPED_TEST(TFStart, AFirstStateWithoutWeightKeepsTheStatesWithAWarningAtTheFunct
     const td::UINT4 xmlLines[] = {13, 14};
     BothRoads<T> roads(m, "RK4");
     ASSERT_TRUE(roads.built);
+    ASSERT_TRUE(roads.start(0.1));
     for (int road = 0; road < 2; ++road)
     {
         sc::ISolver<T>* s = roads.solvers[road];
         const test::RecordingLog& log = road == 0 ? roads.text.log : roads.xml.log;
-        s->setStepSize(0.1);
-        ASSERT_TRUE(s->reset(0.0));
         ASSERT_EQ(log.messages.size(), 2u) << road;
         for (std::size_t i = 0; i < 2; ++i)
         {

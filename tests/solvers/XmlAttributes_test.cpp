@@ -2,7 +2,6 @@
 // that its element does not take is warned of at the element's line, on the logger and in
 // the error log, and the model solves or steps as without it; one given twice is refused by
 // the parser at its line.
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,14 +22,25 @@ using test::lineOf;
 using test::replaced;
 using test::XmlSolver;
 
+const char* const s_markers[] = {"{R}", "{P}", "{E}", "{T}", "{L}", "{G}", "{C}", "{U}", "{S}", "{M}", "{N}", "{K}"};
+
 // A document of a kind over the variables x and y, one element a line, with the body after
-// the declarations of the variables; "{R}" stands for more attributes of the root.
-template <typename T> std::string document(const std::string& type, const std::string& body)
+// the declarations of the variables, and text at marker (none: at no marker); "{R}" stands
+// for more attributes of the root, "{D}" for the domain and "{K}" for the conj of a Vars.
+template <typename T>
+std::string withText(const char* kind, const std::string& body, const char* marker = "", const std::string& text = "")
 {
     const bool complex = sl::ValueTraits<T>::isComplex;
-    return std::string("<?xml version=\"1.0\"?>\n<Model type=\"") + type + "\" domain=\"" +
-           (complex ? "cmplx" : "real") + "\"{R}>\n" + (complex ? "<Vars conj=\"false\">\n" : "<Vars>\n") +
-           "<Var name=\"x\" val=\"1\"/>\n<Var name=\"y\" val=\"2\"/>\n</Vars>\n" + body + "</Model>\n";
+    std::string doc = "<?xml version=\"1.0\"?>\n<Model type=\"" + std::string(kind) + "\" domain=\"{D}\"{R}>\n" +
+                      "<Vars{K}>\n<Var name=\"x\" val=\"1\"/>\n<Var name=\"y\" val=\"2\"/>\n</Vars>\n" + body +
+                      "</Model>\n";
+    doc = replaced(doc, "{D}", complex ? "cmplx" : "real");
+    doc = replaced(doc, "{K}", complex ? " conj=\"false\"" : "");
+    if (*marker)
+        doc = replaced(doc, marker, text);
+    for (const char* m : s_markers)
+        doc = replaced(doc, m, "");
+    return doc;
 }
 
 const std::string s_params = "<Params>\n<Param name=\"p\" val=\"1\"{P}/>\n</Params>\n";
@@ -92,48 +102,24 @@ const Case s_cases[] = {
     {"DAE", &s_dae, "{E}", " w=\"1\"", "w of Eq"},
 };
 
-const char* const s_markers[] = {"{R}", "{P}", "{E}", "{T}", "{L}", "{G}", "{C}", "{U}", "{S}", "{M}", "{N}", "{K}"};
-
-// The document of a kind with text at marker (none: at no marker).
-template <typename T>
-std::string withText(const char* kind, const std::string& body, const char* marker = "", const std::string& text = "")
-{
-    const bool complex = sl::ValueTraits<T>::isComplex;
-    std::string doc = replaced(document<T>(kind, body), "{D}", complex ? "cmplx" : "real");
-    doc = replaced(doc, "{K}", complex ? " conj=\"false\"" : "");
-    if (*marker)
-        doc = replaced(doc, marker, text);
-    for (const char* m : s_markers)
-        doc = replaced(doc, m, "");
-    return doc;
-}
+// A solver of a kind (by its type word) built from a document.
+template <typename T> using Built = XmlSolver<T, sl::Solver<T>>;
 
 // A solve, or 20 steps of 0.05 from t = 0.
-template <typename T, typename S> Solution run(sc::ISolver<T>& s)
+template <typename T> Solution run(sc::ISolver<T>& s)
 {
-    if constexpr (std::is_same_v<S, sl::ODESolver<T>> || std::is_same_v<S, sl::DAESolver<T>>)
-    {
-        s.setStepSize(0.05);
-        return s.reset(0.0) ? s.step(20) : Solution::SolutionError;
-    }
-    else
+    if (s.getSolverType() != sc::SolverType::ODE && s.getSolverType() != sc::SolverType::DAE)
         return s.solve();
+    s.setStepSize(0.05);
+    return s.reset(0.0) ? s.step(20) : Solution::SolutionError;
 }
 
-// Every value of the two solvers agrees bit for bit.
-template <typename T> bool sameValues(sc::ISolver<T>& a, sc::ISolver<T>& b)
-{
-    const td::UINT4 n = a.getNumberOfVariables() + a.getNumberOfParameters();
-    return n == b.getNumberOfVariables() + b.getNumberOfParameters() &&
-           std::memcmp(a.getVariableValuesPtr(), b.getVariableValuesPtr(), n * sizeof(T)) == 0;
-}
-
-template <typename T, typename S> void expectCase(const Case& c)
+template <typename T> void expectCase(const Case& c)
 {
     const std::string marked = withText<T>(c.kind, *c.pBody, c.marker, std::string(c.attribute) + "{here}");
     const td::UINT4 line = lineOf(marked, "{here}");
     const std::string text = replaced(marked, "{here}", "");
-    XmlSolver<T, S> with, without;
+    Built<T> with(c.kind), without(c.kind);
     ASSERT_TRUE(with.fromText(text)) << text << "\n" << with.errors();
     if (!c.warned)
     {
@@ -145,9 +131,9 @@ template <typename T, typename S> void expectCase(const Case& c)
     ASSERT_TRUE(without.fromText(withText<T>(c.kind, *c.pBody))) << without.errors();
     EXPECT_EQ(without.errors(), "") << text;
     EXPECT_TRUE(without.log.messages.empty()) << text;
-    EXPECT_EQ((run<T, S>(*with.pSolver)), Solution::OK) << text;
-    EXPECT_EQ((run<T, S>(*without.pSolver)), Solution::OK) << text;
-    EXPECT_TRUE(sameValues(*with.pSolver, *without.pSolver)) << text;
+    EXPECT_EQ(run<T>(*with.pSolver), Solution::OK) << text;
+    EXPECT_EQ(run<T>(*without.pSolver), Solution::OK) << text;
+    EXPECT_EQ(test::firstDifference<T>(*with.pSolver, *without.pSolver), "") << text;
     const std::string warned(c.warned);
     const std::string attribute = warned.substr(0, warned.find(' '));
     const std::string element = warned.substr(warned.rfind(' ') + 1);
@@ -162,35 +148,19 @@ template <typename T, typename S> void expectCase(const Case& c)
     EXPECT_EQ(m.col, 0u);
 }
 
-// fn over the solver class of a kind.
-template <typename T, typename Fn> void byKind(const std::string& kind, Fn fn)
-{
-    if (kind == "NR")
-        fn(static_cast<sl::NRSolver<T>*>(nullptr));
-    else if (kind == "WLS")
-        fn(static_cast<sl::WLSSolver<T>*>(nullptr));
-    else if (kind == "ODE")
-        fn(static_cast<sl::ODESolver<T>*>(nullptr));
-    else
-        fn(static_cast<sl::DAESolver<T>*>(nullptr));
-}
-
-template <typename T> void expectUnreadAttributesWarned()
-{
-    for (const Case& c : s_cases)
-        byKind<T>(c.kind, [&c](auto* p) { expectCase<T, std::remove_pointer_t<decltype(p)>>(c); });
-}
-
 TEST(XmlAttributes, AnAttributeThatItsElementDoesNotTakeIsWarnedOfAtItsLine)
 {
-    expectUnreadAttributesWarned<double>();
-    expectUnreadAttributesWarned<Cmplx>();
+    for (const Case& c : s_cases)
+    {
+        expectCase<double>(c);
+        expectCase<Cmplx>(c);
+    }
 }
 
-// A sample document builds with no warning.
-template <typename T, typename S> void expectQuiet(const char* file, const std::string& text)
+// A sample document of a kind builds with no warning.
+template <typename T> void expectQuiet(const char* kind, const char* file, const std::string& text)
 {
-    XmlSolver<T, S> b;
+    Built<T> b(kind);
     EXPECT_TRUE(b.fromText(text)) << file << "\n" << b.errors();
     EXPECT_EQ(b.errors(), "") << file;
     EXPECT_TRUE(b.log.messages.empty()) << file;
@@ -209,14 +179,11 @@ TEST(XmlAttributes, TheSampleDocumentsCarryNoUnreadAttribute)
     {
         const std::string text = replaced(test::readXml(s.file), "METHOD", "RK4");
         if (s.file[0] == 'c')
-            byKind<Cmplx>(s.kind,
-                          [&](auto* p) { expectQuiet<Cmplx, std::remove_pointer_t<decltype(p)>>(s.file, text); });
+            expectQuiet<Cmplx>(s.kind, s.file, text);
         else
-            byKind<double>(s.kind,
-                           [&](auto* p) { expectQuiet<double, std::remove_pointer_t<decltype(p)>>(s.file, text); });
+            expectQuiet<double>(s.kind, s.file, text);
     }
-    expectQuiet<double, sl::NRSolver<double>>(
-        "conj", replaced(withText<double>("NR", s_nr), "<Vars>", "<Vars conj=\"false\">"));
+    expectQuiet<double>("NR", "conj", replaced(withText<double>("NR", s_nr), "<Vars>", "<Vars conj=\"false\">"));
 }
 
 // The warnings come in document order, each at its element, also below a nesting deeper
@@ -244,20 +211,17 @@ template <typename T> void expectAttributesGivenTwiceRefused()
     const char* kinds[] = {"NR", "WLS", "ODE", "DAE"};
     for (int k = 0; k < 4; ++k)
     {
-        byKind<T>(kinds[k], [&](auto* p) {
-            using S = std::remove_pointer_t<decltype(p)>;
-            std::string text = withText<T>(kinds[k], *bodies[k]);
-            XmlSolver<T, S> once;
-            EXPECT_TRUE(once.fromText(text)) << once.errors();
-            text = replaced(text, "<Var name=\"y\" val=\"2\"/>", "<Var name=\"y\" val=\"2\" val=\"3\"/>");
-            const std::string line = std::to_string(lineOf(text, "val=\"3\""));
-            XmlSolver<T, S> twice;
-            EXPECT_FALSE(twice.fromText(text));
-            const std::string entries = "(" + line + ",Other):Cannot parse xml input data\n(" + line +
-                                        ",Other):Line no=" + line + ": Attribute 'val' given twice in element 'Var'";
-            EXPECT_EQ(twice.errors().substr(0, entries.size()), entries) << kinds[k];
-            EXPECT_EQ(twice.pSolver->getNumberOfVariables(), 0u);
-        });
+        std::string text = withText<T>(kinds[k], *bodies[k]);
+        Built<T> once(kinds[k]);
+        EXPECT_TRUE(once.fromText(text)) << once.errors();
+        text = replaced(text, "<Var name=\"y\" val=\"2\"/>", "<Var name=\"y\" val=\"2\" val=\"3\"/>");
+        const std::string line = std::to_string(lineOf(text, "val=\"3\""));
+        Built<T> twice(kinds[k]);
+        EXPECT_FALSE(twice.fromText(text));
+        const std::string entries = "(" + line + ",Other):Cannot parse xml input data\n(" + line +
+                                    ",Other):Line no=" + line + ": Attribute 'val' given twice in element 'Var'";
+        EXPECT_EQ(twice.errors().substr(0, entries.size()), entries) << kinds[k];
+        EXPECT_EQ(twice.pSolver->getNumberOfVariables(), 0u);
     }
     // The file entry the same, with its own first entry.
     const std::string text = "<?xml version=\"1.0\"?>\n<Model type=\"NR\">\n<Vars>\n<Var name=\"x\"\n"

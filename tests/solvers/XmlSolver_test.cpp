@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,10 @@ namespace
 using sc::Solution;
 using test::BuiltSolver;
 using test::Cmplx;
-using test::XmlSolver;
-
+using test::readXml;
 using test::replaced;
-std::string dataPath(const std::string& name) { return test::xmlPath(name); }
-std::string readFile(const std::string& name) { return test::readXml(name); }
+using test::xmlPath;
+using test::XmlSolver;
 
 // Every symbol's value by name.
 template <typename T> std::map<std::string, T> valuesByName(sc::ISolver<T>& s)
@@ -104,17 +102,17 @@ template <typename T> Solution solveOnce(sc::ISolver<T>& s) { return s.solve(); 
 
 TEST(XmlSolver, StaticModelsSolveAsTheirModelTexts)
 {
-    expectEquivalent<double, sl::NRSolver<double>>(readFile("nr_sample.txt"), "nr.xml", readFile("nr_sample.xml"),
+    expectEquivalent<double, sl::NRSolver<double>>(readXml("nr_sample.txt"), "nr.xml", readXml("nr_sample.xml"),
                                                    solveOnce<double>);
-    expectEquivalent<Cmplx, sl::NRSolver<Cmplx>>(readFile("cnr_sample.txt"), "cnr.xml", readFile("cnr_sample.xml"),
+    expectEquivalent<Cmplx, sl::NRSolver<Cmplx>>(readXml("cnr_sample.txt"), "cnr.xml", readXml("cnr_sample.xml"),
                                                  solveOnce<Cmplx>);
-    expectEquivalent<double, sl::WLSSolver<double>>(readFile("wls_sample.txt"), "wls.xml", readFile("wls_sample.xml"),
+    expectEquivalent<double, sl::WLSSolver<double>>(readXml("wls_sample.txt"), "wls.xml", readXml("wls_sample.xml"),
                                                     solveOnce<double>);
-    expectEquivalent<Cmplx, sl::WLSSolver<Cmplx>>(readFile("cwls_sample.txt"), "cwls.xml", readFile("cwls_sample.xml"),
+    expectEquivalent<Cmplx, sl::WLSSolver<Cmplx>>(readXml("cwls_sample.txt"), "cwls.xml", readXml("cwls_sample.xml"),
                                                   solveOnce<Cmplx>);
     // The child model set c = 3*a before the parent solved: x^2 + y = 4 + 6, x - y = 1.
     XmlSolver<double> nr;
-    ASSERT_TRUE(nr.fromText(readFile("nr_sample.xml"))) << nr.errors();
+    ASSERT_TRUE(nr.fromText(readXml("nr_sample.xml"))) << nr.errors();
     ASSERT_EQ(nr.pSolver->solve(), Solution::OK);
     double x = 0;
     ASSERT_TRUE(nr.pSolver->getVariableValue("x", x));
@@ -175,14 +173,14 @@ template <typename T> Solution steps200(sc::ISolver<T>& s)
 
 TEST(XmlSolver, DynamicModelsStepAsTheirModelTexts)
 {
-    expectEquivalent<double, sl::ODESolver<double>>(readFile("ode_sample.txt"), "ode.xml", readFile("ode_sample.xml"),
+    expectEquivalent<double, sl::ODESolver<double>>(readXml("ode_sample.txt"), "ode.xml", readXml("ode_sample.xml"),
                                                     steps200<double>);
-    for (const char* method : {"Euler", "Trapez", "RK4", "RK6"})
+    for (const char* method : test::s_daeMethods)
     {
         SCOPED_TRACE(method);
         expectEquivalent<double, sl::DAESolver<double>>(
-            replaced(readFile("dae_sample.txt"), "METHOD", method), "dae.xml",
-            replaced(readFile("dae_sample.xml"), "METHOD", method), steps200<double>);
+            replaced(readXml("dae_sample.txt"), "METHOD", method), "dae.xml",
+            replaced(readXml("dae_sample.xml"), "METHOD", method), steps200<double>);
     }
 }
 
@@ -219,7 +217,7 @@ TEST(XmlSolver, RightSidesWithoutStatesStepOnBothRoads)
 template <typename S> void expectRefusedBuild(const char* kind, const char* solverEntry)
 {
     XmlSolver<double, S> s;
-    const std::string good = replaced(readFile("dae_sample.xml"), "METHOD", "Euler");
+    const std::string good = replaced(readXml("dae_sample.xml"), "METHOD", "Euler");
     if (std::string(kind) == "DAE")
     {
         ASSERT_TRUE(s.fromText(good)) << s.errors();
@@ -723,7 +721,7 @@ TYPED_TEST(XmlTransferFunctions, CoefficientsReadDeclaredSymbolsAsInTheModelText
 {
     using T = TypeParam;
     const bool complex = sl::ValueTraits<T>::isComplex;
-    for (const char* method : {"Euler", "Trapez", "RK4", "RK6"})
+    for (const char* method : test::s_daeMethods)
     {
         SCOPED_TRACE(method);
         const BothRoads m = transferFunctionsReadingSymbols(method, complex);
