@@ -534,8 +534,8 @@ TEST(TokenizedModel, AModelLineAttributeGivenTwiceReadsAsTheLineWithoutTheEarlie
          "SubModel [type = WLS, copyPars = 1]:",
          "",
          {"type", "copyPars"}},
-        {"SubModel [type = WLS, copyPars = 2, copyPars = 0]:",
-         "SubModel [type = WLS, copyPars = 0]:",
+        {"SubModel [type = WLS, copyPars = 2, copyPars = 1e0]:",
+         "SubModel [type = WLS, copyPars = 1e0]:",
          "",
          {"copyPars"}},
     };

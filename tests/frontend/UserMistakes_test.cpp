@@ -14,6 +14,7 @@
 
 #include "ModelFixture.h"
 #include "support/ScratchPath.h"
+#include "support/TextPlaces.h"
 
 namespace
 {
@@ -306,26 +307,13 @@ TEST(UserMistakes, ADerivativeMarkOutsideODEsIsRefusedAtTheMark)
     EXPECT_EQ(tokenOf(odes, Group::ODEs, 0, 1).kind, Token::Apostrophe);
     EXPECT_EQ(tokenOf(odes, Group::ODEs, 0, 1, ModelLevel::Sub).kind, Token::Apostrophe);
 }
-// Where token stands on the one line of text that reads line (its n-th occurrence there):
-// the line from the text's first, the column in characters from 1.
+
+// Where token stands on the one line of text that reads line (its n-th occurrence there),
+// as a message of the load gives it.
 std::string placeOf(const std::string& text, const std::string& line, const std::string& token, int n = 1)
 {
-    const std::string whole = "\n" + text;
-    const std::size_t start = whole.find("\n" + line + "\n");
-    EXPECT_NE(start, std::string::npos) << line;
-    EXPECT_EQ(whole.find("\n" + line + "\n", start + 1), std::string::npos) << "twice: " << line;
-    std::size_t at = std::string::npos;
-    for (int k = 0; k < n; ++k)
-        at = line.find(token, at == std::string::npos ? 0 : at + 1);
-    EXPECT_NE(at, std::string::npos) << token << " in " << line;
-    if (start == std::string::npos || at == std::string::npos)
-        return "?";
-    td::UINT4 lineNo = 1, column = 1;
-    for (std::size_t i = 0; i < start; ++i)
-        lineNo += text[i] == '\n';
-    for (std::size_t i = 0; i < at; ++i)
-        column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
-    return " @" + std::to_string(lineNo) + ":" + std::to_string(column) + "\n";
+    const test::TokenPlace p = test::placeOf(text, line, token, n);
+    return at("", p.line, p.col);
 }
 
 // Every message of the load, of every type, as "text @line:col".
@@ -333,7 +321,7 @@ std::string allMessages(const LoadedModel& m)
 {
     std::string out;
     for (const auto& msg : m.log.messages)
-        out += msg.text + " @" + std::to_string(msg.line) + ":" + std::to_string(msg.col) + "\n";
+        out += at(msg.text, msg.line, msg.col);
     return out;
 }
 

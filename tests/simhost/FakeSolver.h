@@ -5,6 +5,7 @@
 #pragma once
 
 #include <complex>
+#include <concepts>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -233,9 +234,7 @@ private:
     }
     static std::string text(const char* name) { return name ? "\"" + std::string(name) + "\"" : "null"; }
     static std::string text(const void* p) { return p ? "set" : "null"; }
-    static std::string text(td::INT4 value) { return std::to_string(value); }
-    static std::string text(td::UINT2 value) { return std::to_string(value); }
-    static std::string text(td::BYTE value) { return std::to_string(value); }
+    template <std::integral I> static std::string text(I value) { return std::to_string(value); }
 
     template <typename... Args> void note(const char* setter, const Args&... args)
     {

@@ -11,41 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "support/RecordingLog.h"
+#include "support/TextPlaces.h"
 #include <sc/MessageKeys.h>
 #include <sc/ModelFactories.h>
 
 namespace
 {
 using Cmplx = std::complex<double>;
+using test::placeOf;
 using test::RecordingLog;
+using Place = test::TokenPlace;
 namespace msg = sc::msg;
-
-struct Place
-{
-    unsigned line = 0, col = 0;
-};
-
-// The place of token on the one line of text that reads line (the n-th occurrence of the
-// token on it, from 1).
-Place placeOf(const std::string& text, const std::string& line, const std::string& token, int n = 1)
-{
-    Place p;
-    const std::string whole = "\n" + text;
-    const std::size_t start = whole.find("\n" + line + "\n");
-    EXPECT_NE(start, std::string::npos) << line;
-    EXPECT_EQ(whole.find("\n" + line + "\n", start + 1), std::string::npos) << "twice: " << line;
-    if (start == std::string::npos)
-        return p;
-    p.line = 1;
-    for (std::size_t i = 0; i < start; ++i)
-        p.line += text[i] == '\n';
-    std::size_t at = std::string::npos;
-    for (int k = 0; k < n; ++k)
-        at = line.find(token, at == std::string::npos ? 0 : at + 1);
-    EXPECT_NE(at, std::string::npos) << token << " in " << line;
-    p.col = static_cast<unsigned>(at) + 1;
-    return p;
-}
 
 enum class Kind
 {
@@ -640,14 +616,20 @@ template <typename T> Solved<T> solveOnce(Kind kind, const std::string& text)
         out.status = pModel->getSolverInterface()->solve();
         cnt::SafeFullVector<T> values;
         pModel->getVariableValues(values);
-        for (td::UINT4 i = 0; i < values.size(); ++i)
-            out.values.push_back(values[i]);
+        out.values.assign(values.begin(), values.end());
         pModel->getAllParameterValues(values);
-        for (td::UINT4 i = 0; i < values.size(); ++i)
-            out.params.push_back(values[i]);
+        out.params.assign(values.begin(), values.end());
     }
     pModel->release();
     return out;
+}
+
+// A main model of the parameters params whose sub-model copies n of them (copyPars) and
+// solves u = reads, handing u on to the main model's x through q.
+std::string withCopies(const std::string& n, const std::string& params, const std::string& reads)
+{
+    return cHeader + "Model [type = NL]:\nVars:\nx = 0\nParams:\n" + params + "\nSubModel [type = NL, copyPars = " + n +
+           "]:\nVars:\nu = 0\nNLEs:\nu = " + reads + "\nPostProc:\n@main.q = u\nend\nNLEs:\nx = q\nend\n";
 }
 
 // What is warned of keeps its meaning, and what sits at the edge of a refusal loads as before.
@@ -672,14 +654,9 @@ TYPED_TEST(MessagePlaceItems, WarnedSettingsKeepTheirMeaning)
     // copyPars of every count copies what the sub-model reads: u = 3*p, handed to the main
     // model through q; as many as the main model has, or fewer, without a word; -1 copies
     // them all, with a word as no count.
-    auto withCopies = [](const std::string& n) {
-        return cHeader +
-               "Model [type = NL]:\nVars:\nx = 0\nParams:\np = 1.5; q = 0\nSubModel [type = NL, copyPars = " + n +
-               "]:\nVars:\nu = 0\nNLEs:\nu = 3*p\nPostProc:\n@main.q = u\nend\nNLEs:\nx = q\nend\n";
-    };
     for (const char* n : {"1", "2", "-1", "3", "40"})
     {
-        const Solved<T> solved = solveOnce<T>(Kind::NLE, withCopies(n));
+        const Solved<T> solved = solveOnce<T>(Kind::NLE, withCopies(n, "p = 1.5; q = 0", "3*p"));
         ASSERT_TRUE(solved.loaded) << n;
         EXPECT_EQ(solved.warnings, std::string(n) == "1" || std::string(n) == "2" ? 0u : 1u) << n;
         EXPECT_EQ(solved.status, sc::Solution::OK) << n;
@@ -738,11 +715,7 @@ TYPED_TEST(MessagePlaceItems, WhatIsWarnedOfSolvesAsTheTextWithoutIt)
 
     // copyPars: u = 3*p + r from the copies, or from the main model where none are copied.
     auto copies = [](const std::string& n, const std::string& p) {
-        return cHeader +
-               "Model [type = NL]:\nVars:\nx = 0\nParams:\np = 1.5; r = 0.25; q = 0\n"
-               "SubModel [type = NL, copyPars = " +
-               n + "]:\nVars:\nu = 0\nNLEs:\nu = 3*" + p +
-               " + @main.r\nPostProc:\n@main.q = u\nend\nNLEs:\nx = q\nend\n";
+        return withCopies(n, "p = 1.5; r = 0.25; q = 0", "3*" + p + " + @main.r");
     };
     const struct
     {

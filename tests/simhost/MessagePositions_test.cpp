@@ -9,6 +9,7 @@
 
 #include "support/MessageRecord.h"
 #include "support/ScratchPath.h"
+#include "support/TextPlaces.h"
 #include <sc/ModelFactories.h>
 
 namespace
@@ -48,20 +49,6 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
-}
-
-// Line (from 1) and column (from 1) of token on the line that reads line.
-void placeOf(const std::string& text, const char* line, const char* token, unsigned& lineNo, unsigned& col)
-{
-    const std::string whole = std::string("\n") + line + "\n";
-    const std::size_t start = ("\n" + text).find(whole);
-    ASSERT_NE(start, std::string::npos) << line;
-    lineNo = 1;
-    for (std::size_t i = 0; i < start; ++i)
-        lineNo += text[i] == '\n';
-    const std::size_t inLine = std::string(line).find(token);
-    ASSERT_NE(inLine, std::string::npos) << token;
-    col = static_cast<unsigned>(inLine) + 1;
 }
 
 template <typename T> sc::IModel<T, sc::IStatic>* create()
@@ -132,13 +119,12 @@ template <typename T> void expectTrueLinesAndColumns(const char* modelLine)
             for (const Problem& p : problems)
             {
                 const std::string text = header + replaced(p.body, "MODEL", modelLine);
-                unsigned line = 0, col = 0;
-                placeOf(text, p.line, p.token, line, col);
+                const test::TokenPlace at = test::placeOf(text, p.line, p.token);
                 const Shown shown = firstError(printedLoad<T>(text, fromFile));
                 SCOPED_TRACE(std::string(p.name) + (fromFile ? ", file" : ", string") + "\n" + text);
                 EXPECT_EQ(shown.msg.rfind(p.key, 0), 0u) << shown.msg;
-                EXPECT_EQ(shown.line, line);
-                EXPECT_EQ(shown.col, col);
+                EXPECT_EQ(shown.line, at.line);
+                EXPECT_EQ(shown.col, at.col);
             }
         }
         // A header error stands on the text's first line, at the token after the colon.

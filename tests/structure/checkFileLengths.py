@@ -29,9 +29,6 @@ def is_source(name):
     return name in SOURCE_NAMES or name.endswith(SOURCE_SUFFIXES)
 
 
-def sources(root):
-    return tree_files(root, is_source)
-
 def line_count(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -41,7 +38,7 @@ def line_count(path):
 def check(root):
     checked = 0
     problems = []
-    for path in sources(root):
+    for path in tree_files(root, is_source):
         checked += 1
         lines = line_count(path)
         if lines >= LIMIT:

@@ -152,6 +152,7 @@ def instantiations(path, text):
 def source_files(root):
     return tree_files(root, lambda name: name.endswith(READ_EXTENSIONS))
 
+
 def check(root):
     definitions = {}
     declarations = {}

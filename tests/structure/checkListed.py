@@ -23,6 +23,7 @@ HEADER_LIST = os.path.join("tests", "interface", "CMakeLists.txt")
 def files_under(folder, suffix):
     return tree_files(folder, lambda name: name.endswith(suffix))
 
+
 def names(list_file, cache={}):
     """The words of a CMake file outside its comments."""
     if list_file not in cache:

@@ -16,9 +16,9 @@ A row is reached when a recorded text shows it:
 
 - a key (a row of a key road) stands whole in it: nothing of a name before it, no letter,
   digit or underscore after it (arguments may follow it);
-- a text stands in it with each "@" an argument (any characters of its line), nothing of a
-  word before it and no letter, digit, "!", "." or "?" after it; a text with fewer than
-  MIN_FIXED characters besides its "@"s only as a whole entry of an error log,
+- a text stands in it with each "@" an argument (one or more characters of its line),
+  nothing of a word before it and no letter, digit, "!", "." or "?" after it; a text with
+  fewer than MIN_FIXED characters besides its "@"s only as a whole entry of an error log,
   "(line,section):text" on a line of its own; a text of "@"s alone in none.
 
 Where a longer row whose text begins with this row's text stands, that row is reached, not

@@ -19,6 +19,8 @@ import os
 import re
 import sys
 
+from sourceTree import tree_files
+
 TABLE = os.path.join("EqnKitStatic", "src", "builder", "XmlAttributes.cpp")
 READERS = os.path.join("EqnKitStatic", "src")
 EXTENSIONS = (".cpp", ".h", ".inl")
@@ -82,21 +84,19 @@ def table_attributes(root):
 def read_attributes(root):
     """{attribute: (file, line)} of the first place each attribute is read."""
     reads = {}
-    for current, subfolders, files in os.walk(os.path.join(root, READERS)):
-        subfolders[:] = sorted(subfolders)
-        for name in sorted(files):
-            path = os.path.join(current, name)
-            if not name.endswith(EXTENSIONS) or os.path.relpath(path, root) == TABLE:
-                continue
-            with open(path, encoding="utf-8") as f:
-                text = without_comments(f.read())
-            readers = set(NAME_PARAMETER.findall(text))
-            patterns = [ATTRIB_CALL, NODE_CALL]
-            if readers:
-                patterns.append(re.compile(r"\b(?:" + "|".join(sorted(readers)) + r')\(\s*"(\w+)"'))
-            for pattern in patterns:
-                for m in pattern.finditer(text):
-                    reads.setdefault(m.group(1), (os.path.relpath(path, root), line_of(text, m.start())))
+    for path in tree_files(os.path.join(root, READERS), lambda name: name.endswith(EXTENSIONS)):
+        where = os.path.relpath(path, root)
+        if where == TABLE:
+            continue
+        with open(path, encoding="utf-8") as f:
+            text = without_comments(f.read())
+        readers = set(NAME_PARAMETER.findall(text))
+        patterns = [ATTRIB_CALL, NODE_CALL]
+        if readers:
+            patterns.append(re.compile(r"\b(?:" + "|".join(sorted(readers)) + r')\(\s*"(\w+)"'))
+        for pattern in patterns:
+            for m in pattern.finditer(text):
+                reads.setdefault(m.group(1), (where, line_of(text, m.start())))
     return reads
 
 

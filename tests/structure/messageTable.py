@@ -82,9 +82,8 @@ def key_patterns(key):
     return [re.compile(r"(?<![\w@.])" + re.escape(key) + r"(?!\w)")]
 
 
-# An argument of a text a test writes: at least one character; of a text shown: any.
+# An argument of a text: at least one character of its line.
 ARGUMENT = r"[^\n]+?"
-SHOWN_ARGUMENT = r"[^\n]*?"
 TEXT_START = r"(?<!\w)"
 TEXT_END = r"(?![\w!.?])"
 # A whole entry of an error log: "(" line "," section "):" text, on a line of its own.
@@ -92,7 +91,7 @@ WHOLE_ENTRY_START = r"(?:^|\n)\(\d+,\w+\):"
 WHOLE_ENTRY_END = r"(?=$|\n)"
 
 
-def text_patterns(text, argument=ARGUMENT, cuts=True):
+def text_patterns(text, cuts=True):
     """The forms a text stands in with each "@" an argument: whole, nothing of a word before
     it and no letter, digit, "!", "." or "?" after it; with cuts also cut at an "@" where the
     string ends or begins (a literal whose argument and rest come from a test's code), keeping
@@ -102,7 +101,7 @@ def text_patterns(text, argument=ARGUMENT, cuts=True):
     fixed = [len(f) for f in fragments]
 
     def joined(part):
-        return argument.join(re.escape(f) for f in part)
+        return ARGUMENT.join(re.escape(f) for f in part)
 
     if sum(fixed) == 0:
         return []
