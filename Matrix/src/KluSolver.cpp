@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include <td/Assert.h>
@@ -23,19 +24,27 @@ double pivotTolerance(Pivoting pivoting) { return pivoting == Pivoting::Partial 
 // diagonal of U) stays within this factor of its value when the pivots were chosen.
 constexpr double cPivotDecay = 1e-3;
 
+// Refinement of a solution: at most this many steps, none once the backward error is below
+// a few ulps.
+constexpr int cRefinements = 3;
+constexpr double cRefinedError = 4.0 * std::numeric_limits<double>::epsilon();
+
 int* klu(const td::INT4* p) { return const_cast<int*>(p); }
 } // namespace
 
 template <typename T>
-KluSolver<T>::KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Pivoting pivoting, Ordering ordering)
+KluSolver<T>::KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry symmetry, Pivoting pivoting, Ordering ordering)
     : _matrix(n, n, nonZeroEstimate), _rhs(static_cast<std::size_t>(n), T(0)),
-      _solution(static_cast<std::size_t>(n), T(0)), _n(n)
+      _solution(static_cast<std::size_t>(n), T(0)), _n(n), _refine(symmetry != Symmetry::General)
 {
     TD_ASSERT(pivoting == Pivoting::Partial || pivoting == Pivoting::Threshold);
     TD_ASSERT(ordering == Ordering::AMD || ordering == Ordering::COLAMD);
     klu_defaults(&_common);
     _common.tol = pivotTolerance(pivoting);
     _common.ordering = ordering == Ordering::AMD ? 0 : 1;
+    // A saddle point's zero diagonals are ordered each after a neighbour of its own.
+    if (symmetry == Symmetry::Indefinite)
+        _common.ordering = KluAnalysis<T>::cSaddleOrdering;
 }
 
 template <typename T> KluSolver<T>::~KluSolver() { releaseNumeric(); }
@@ -214,6 +223,7 @@ template <typename T> bool KluSolver<T>::factorFresh()
     if (!_pNumeric)
         return false;
     _rcondOfPivots = KluTraits<T>::rcond(symbolic(), _pNumeric, &_common) ? _common.rcond : 0.0;
+    _stats.factorEntries = static_cast<td::UINT4>(_pNumeric->lnz + _pNumeric->unz + _pNumeric->nzoff);
     _pivotValues.assign(_matrix.values(), _matrix.values() + _matrix.nonZeros());
     return true;
 }
@@ -255,7 +265,70 @@ template <typename T> Result KluSolver<T>::solve()
             return factorised;
     }
     std::copy(_rhs.begin(), _rhs.end(), _solution.begin());
-    return solveInPlace(_solution.data());
+    const Result solved = solveInPlace(_solution.data());
+    if (solved && _refine)
+        refine();
+    return solved;
+}
+
+// The componentwise backward error of x: the largest |b - Ax|_i / (|A||x| + |b|)_i, with the
+// residual b - Ax into r (a row without a cell or a right-hand side counts where its
+// residual is not zero).
+template <typename T> double KluSolver<T>::backwardError(const std::vector<T>& x, std::vector<T>& r)
+{
+    r = _rhs;
+    _scale.assign(_rhs.size(), 0.0);
+    for (std::size_t i = 0; i < _rhs.size(); ++i)
+        _scale[i] = std::abs(_rhs[i]);
+    const td::INT4* colStart = _matrix.colStart();
+    const td::INT4* rowIndex = _matrix.rowIndex();
+    const T* values = _matrix.values();
+    for (td::INT4 c = 0; c < _n; ++c)
+    {
+        const T xc = x[static_cast<std::size_t>(c)];
+        const double size = std::abs(xc);
+        for (td::INT4 s = colStart[c]; s < colStart[c + 1]; ++s)
+        {
+            const auto row = static_cast<std::size_t>(rowIndex[s]);
+            r[row] -= values[s] * xc;
+            _scale[row] += std::abs(values[s]) * size;
+        }
+    }
+    double error = 0.0;
+    for (std::size_t i = 0; i < r.size(); ++i)
+    {
+        const double size = std::abs(r[i]);
+        if (size == 0.0)
+            continue;
+        const double relative = _scale[i] > 0.0 ? size / _scale[i] : std::numeric_limits<double>::infinity();
+        // NaN stays the largest.
+        if (!(relative <= error))
+            error = relative;
+    }
+    return error;
+}
+
+// Iterative refinement of the solution: the residual of the matrix as filled, solved with the
+// factorisation and added, while that lowers the backward error by half at least and it is
+// above a few ulps. Every step is taken or dropped whole, so the solution stays one the
+// steps made, bit for bit alike from one run to the next.
+template <typename T> void KluSolver<T>::refine()
+{
+    double error = backwardError(_solution, _residual);
+    for (int k = 0; k < cRefinements && error > cRefinedError; ++k)
+    {
+        _candidate = _residual;
+        if (!KluTraits<T>::solve(symbolic(), numeric(), _n, KluTraits<T>::raw(_candidate.data()), &_common))
+            return;
+        for (std::size_t i = 0; i < _candidate.size(); ++i)
+            _candidate[i] += _solution[i];
+        const double next = backwardError(_candidate, _correction);
+        if (!(next <= 0.5 * error))
+            return;
+        _solution.swap(_candidate);
+        _residual.swap(_correction);
+        error = next;
+    }
 }
 
 template <typename T> Result KluSolver<T>::solve(const T* rhs, T* x)

@@ -19,7 +19,9 @@ namespace sparse
 template <typename T> class KluSolver final : public ISolver<T>
 {
 public:
-    KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Pivoting pivoting, Ordering ordering);
+    // A matrix that is not General (the systems of least squares) has each solution of its
+    // filled system refined; an Indefinite one (a saddle point) is ordered by saddleOrder.
+    KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry symmetry, Pivoting pivoting, Ordering ordering);
     KluSolver(const KluSolver&) = delete;
     KluSolver& operator=(const KluSolver&) = delete;
 
@@ -45,6 +47,13 @@ public:
     void giveAnalysis(Analysis<T> analysis) override;
     void release() override { delete this; }
 
+    // The matrix and right-hand side as last filled, for a caller that times the same
+    // factorisation with KLU's own calls.
+    const Assembler<T>& filled() const { return _matrix; }
+    const std::vector<T>& filledRHS() const { return _rhs; }
+    // KLU's ordering setting (KluAnalysis::cSaddleOrdering for a saddle point).
+    int kluOrdering() const { return _common.ordering; }
+
 private:
     ~KluSolver();
 
@@ -66,6 +75,8 @@ private:
     // The factorisation the solves use.
     klu_numeric* numeric() const { return _useAtPivots ? _pAtPivots : _pNumeric; }
     Result solveInPlace(T* x);
+    double backwardError(const std::vector<T>& x, std::vector<T>& r);
+    void refine();
     // Ends both factorisations.
     void releaseNumeric();
     klu_symbolic* symbolic() const { return _pAnalysis->symbolic(); }
@@ -91,6 +102,10 @@ private:
     bool _pivotAfresh = false;
     // The analysis held was made on the pattern as it stands (not given from outside).
     bool _analysisOwn = false;
+    // Solutions of the filled system are refined; the work vectors of refinement.
+    bool _refine;
+    std::vector<T> _residual, _candidate, _correction;
+    std::vector<double> _scale;
 };
 
 extern template class KluSolver<double>;
