@@ -8,6 +8,8 @@
 // Usage: wlsSolverBenchmarks [network names or bus counts...] (default case2869pegase_se
 // 10000). A name is read from the folder of real estimations (EQNKIT_STATEESTIMATION_DATA,
 // else the one named at build time) and skipped with a note where its files are not there.
+// wlsSolverBenchmarks --text N prints the generated estimation of N buses as a model text
+// (for a host that solves it otherwise).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -76,29 +78,6 @@ bool readFile(const std::string& path, std::string& text)
     out << in.rdbuf();
     text = out.str();
     return true;
-}
-
-// The "estimate" object of an estimate file: name to value. Its numbers are written as
-// "name": value pairs, one object; nothing else of JSON is needed.
-std::map<std::string, double> readEstimate(const std::string& text)
-{
-    std::map<std::string, double> estimate;
-    std::size_t at = text.find("\"estimate\"");
-    if (at == std::string::npos)
-        return estimate;
-    at = text.find('{', at);
-    const std::size_t end = text.find('}', at);
-    while (at != std::string::npos && at < end)
-    {
-        const std::size_t open = text.find('"', at);
-        if (open == std::string::npos || open > end)
-            break;
-        const std::size_t close = text.find('"', open + 1);
-        const std::size_t colon = text.find(':', close);
-        estimate[text.substr(open + 1, close - open - 1)] = std::strtod(text.c_str() + colon + 1, nullptr);
-        at = text.find(',', colon);
-    }
-    return estimate;
 }
 
 // KLU's own refactor+solve of a matrix with given settings: the factor's entries, the time
@@ -283,7 +262,7 @@ int runNetwork(const std::string& network)
         return 0;
     }
     const std::map<std::string, double> reference =
-        readFile(base + "_estimate.json", estimate) ? readEstimate(estimate) : std::map<std::string, double>();
+        readFile(base + "_estimate.json", estimate) ? bench::estimateByName(estimate) : std::map<std::string, double>();
     return run(network, text, reference) ? 0 : 1;
 }
 } // namespace
@@ -293,6 +272,15 @@ int main(int argc, char** argv)
     sc::reserveNamings(1);
     sc::setDefaultDataForAllNamings();
     sc::setDefaultDataForNaming(0);
+    if (argc == 3 && std::string(argv[1]) == "--text" && isSize(argv[2]))
+    {
+        bench::StateEstimationCounts counts;
+        std::fputs(bench::stateEstimationText(bench::TransmissionGrid::generate(std::atoi(argv[2])),
+                                              bench::StateEstimationPlan(), counts)
+                       .c_str(),
+                   stdout);
+        return 0;
+    }
     std::vector<std::string> networks(argv + 1, argv + argc);
     if (networks.empty())
         networks = {"case2869pegase_se", "10000"};

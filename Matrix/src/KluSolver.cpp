@@ -24,10 +24,11 @@ double pivotTolerance(Pivoting pivoting) { return pivoting == Pivoting::Partial 
 // diagonal of U) stays within this factor of its value when the pivots were chosen.
 constexpr double cPivotDecay = 1e-3;
 
-// Refinement of a solution: at most this many steps, none once the backward error is below
-// a few ulps.
+// Refinement of a solution: at most this many steps, none while the backward error is below
+// cRefinedError (a factorisation that kept its accuracy, as one of well-chosen pivots does,
+// pays for the check alone).
 constexpr int cRefinements = 3;
-constexpr double cRefinedError = 4.0 * std::numeric_limits<double>::epsilon();
+constexpr double cRefinedError = 1e-13;
 
 int* klu(const td::INT4* p) { return const_cast<int*>(p); }
 } // namespace
@@ -224,6 +225,7 @@ template <typename T> bool KluSolver<T>::factorFresh()
         return false;
     _rcondOfPivots = KluTraits<T>::rcond(symbolic(), _pNumeric, &_common) ? _common.rcond : 0.0;
     _stats.factorEntries = static_cast<td::UINT4>(_pNumeric->lnz + _pNumeric->unz + _pNumeric->nzoff);
+    _stats.offDiagonalPivots = static_cast<td::UINT4>(_common.noffdiag);
     _pivotValues.assign(_matrix.values(), _matrix.values() + _matrix.nonZeros());
     return true;
 }
@@ -271,27 +273,29 @@ template <typename T> Result KluSolver<T>::solve()
     return solved;
 }
 
-// The componentwise backward error of x: the largest |b - Ax|_i / (|A||x| + |b|)_i, with the
-// residual b - Ax into r (a row without a cell or a right-hand side counts where its
-// residual is not zero).
+// The backward error of x with each row measured by its own scale: the largest
+// |b - Ax|_i / (max_j |a_ij| * max_j |x_j| + |b_i|), with the residual b - Ax into r. Rows of
+// a least-squares system differ in scale by orders (the normal equations, the constraints),
+// so each is measured against its own; a componentwise measure would weigh rows whose
+// terms cancel. A row without a cell or a right-hand side counts where its residual is not
+// zero.
 template <typename T> double KluSolver<T>::backwardError(const std::vector<T>& x, std::vector<T>& r)
 {
     r = _rhs;
     _scale.assign(_rhs.size(), 0.0);
-    for (std::size_t i = 0; i < _rhs.size(); ++i)
-        _scale[i] = std::abs(_rhs[i]);
     const td::INT4* colStart = _matrix.colStart();
     const td::INT4* rowIndex = _matrix.rowIndex();
     const T* values = _matrix.values();
+    double xSize = 0.0;
     for (td::INT4 c = 0; c < _n; ++c)
     {
         const T xc = x[static_cast<std::size_t>(c)];
-        const double size = std::abs(xc);
+        xSize = std::max(xSize, std::abs(xc));
         for (td::INT4 s = colStart[c]; s < colStart[c + 1]; ++s)
         {
             const auto row = static_cast<std::size_t>(rowIndex[s]);
             r[row] -= values[s] * xc;
-            _scale[row] += std::abs(values[s]) * size;
+            _scale[row] = std::max(_scale[row], std::abs(values[s]));
         }
     }
     double error = 0.0;
@@ -300,7 +304,8 @@ template <typename T> double KluSolver<T>::backwardError(const std::vector<T>& x
         const double size = std::abs(r[i]);
         if (size == 0.0)
             continue;
-        const double relative = _scale[i] > 0.0 ? size / _scale[i] : std::numeric_limits<double>::infinity();
+        const double scale = _scale[i] * xSize + std::abs(_rhs[i]);
+        const double relative = scale > 0.0 ? size / scale : std::numeric_limits<double>::infinity();
         // NaN stays the largest.
         if (!(relative <= error))
             error = relative;
@@ -310,7 +315,7 @@ template <typename T> double KluSolver<T>::backwardError(const std::vector<T>& x
 
 // Iterative refinement of the solution: the residual of the matrix as filled, solved with the
 // factorisation and added, while that lowers the backward error by half at least and it is
-// above a few ulps. Every step is taken or dropped whole, so the solution stays one the
+// above cRefinedError. Every step is taken or dropped whole, so the solution stays one the
 // steps made, bit for bit alike from one run to the next.
 template <typename T> void KluSolver<T>::refine()
 {

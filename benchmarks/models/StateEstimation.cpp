@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <utility>
 #include <vector>
@@ -19,6 +20,28 @@ struct Sections
     std::string params, measurements, constraints;
 };
 } // namespace
+
+std::map<std::string, double> estimateByName(const std::string& json)
+{
+    std::map<std::string, double> estimate;
+    std::size_t at = json.find("\"estimate\"");
+    if (at == std::string::npos || (at = json.find('{', at)) == std::string::npos)
+        return estimate;
+    const std::size_t end = json.find('}', at);
+    while (at < end)
+    {
+        const std::size_t open = json.find('"', at);
+        if (open == std::string::npos || open > end)
+            break;
+        const std::size_t close = json.find('"', open + 1);
+        const std::size_t colon = json.find(':', close);
+        if (close == std::string::npos || colon == std::string::npos)
+            break;
+        estimate[json.substr(open + 1, close - open - 1)] = std::strtod(json.c_str() + colon + 1, nullptr);
+        at = json.find(',', colon);
+    }
+    return estimate;
+}
 
 template <typename TEntry>
 std::string stateEstimationText(const PolarPowerFlow<TEntry>& grid, const StateEstimationPlan& plan,

@@ -2,6 +2,7 @@
 // makes one: measurements taken from the operating point with noise, as a WLS model text.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "PolarPowerFlow.h"
@@ -36,6 +37,10 @@ struct StateEstimationCounts
     int measurements = 0;
     int constraints = 0;
 };
+
+// The "estimate" object of an estimate file beside a real network's estimation (name to
+// value); empty where the text holds none. Only the flat object of numbers is read.
+std::map<std::string, double> estimateByName(const std::string& json);
 
 template <typename TEntry>
 std::string stateEstimationText(const PolarPowerFlow<TEntry>& grid, const StateEstimationPlan& plan,

@@ -52,6 +52,17 @@ template <typename T> bool RowEvaluation<T>::refill(LinearSystem<T>& system)
     return true;
 }
 
+template <typename T> void RowEvaluation<T>::fillMatrix(sparse::IMatrix<T>& matrix)
+{
+    if (_fresh && _jacobian.isPlain() && matrix.refill(_values.data(), static_cast<td::INT4>(_jacobian.size())))
+    {
+        _fresh = false;
+        return;
+    }
+    matrix.begin();
+    fill(matrix);
+}
+
 template class RowEvaluation<double>;
 template class RowEvaluation<std::complex<double>>;
 } // namespace sl

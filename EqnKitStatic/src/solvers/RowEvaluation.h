@@ -6,6 +6,7 @@
 
 #include <cnt/SafeFullVector.h>
 #include <matrix/IMatrixReceiver.h>
+#include <sparse/IMatrix.h>
 #include <td/Types.h>
 
 #include "EquationRows.h"
@@ -43,6 +44,9 @@ public:
     // Fresh entries' values straight into the system's places of its last fill (no
     // conditional entry); false leaves the fill to fill().
     bool refill(LinearSystem<T>& system);
+    // The Jacobian at the current values into a sparse matrix, opened afresh: fresh values
+    // straight into its places of the last fill where they serve, else as fill() puts them.
+    void fillMatrix(sparse::IMatrix<T>& matrix);
     // Something may have changed values since the evaluation: the next Jacobian is
     // evaluated afresh.
     void stale() { _fresh = false; }

@@ -310,14 +310,12 @@ template <typename T> void WLSSolver<T>::fillSystem()
     // The sparse solver keeps the pattern of the weighted system from one iteration to
     // the next and refactorises numerically.
     sparse::ISolver<T>& target = _system.beginFill();
-    _pMeasurementMatrix->begin();
-    this->fillJacobian(*_pMeasurementMatrix);
+    this->_equationRows.fillMatrix(*_pMeasurementMatrix);
     _pMeasurementMatrix->finishMeasurements(_weights, _measurementResiduals, target);
     if (hasConstraints())
     {
         _constraintNorm = evaluateConstraints(true);
-        _pConstraintMatrix->begin();
-        _constraintRows.fill(*_pConstraintMatrix);
+        _constraintRows.fillMatrix(*_pConstraintMatrix);
         _pConstraintMatrix->finishConstraints(s.nVars, _constraintResiduals, target);
     }
 }
