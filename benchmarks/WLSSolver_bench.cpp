@@ -183,7 +183,7 @@ bool run(const std::string& name, const std::string& text, const std::map<std::s
     {
         const auto it = reference.find(pSolver->getVariableName(static_cast<td::INT4>(i)));
         difference = std::fmax(difference, it == reference.end() ? std::numeric_limits<double>::infinity()
-                                                                  : std::fabs(first[i] - it->second));
+                                                                 : std::fabs(first[i] - it->second));
     }
 
     // Repeat solves from the flat start, set from outside.
@@ -225,8 +225,7 @@ bool run(const std::string& name, const std::string& text, const std::map<std::s
                 stats.analyses, stats.factorisations, stats.refactorisations);
     std::printf("KLU refactor+solve of the same matrix (best of %d): as the solver orders and pivots %.2f ms, %ld "
                 "factor entries, relative residual %.1e; KLU's defaults %.2f ms, %ld entries, residual %.1e\n",
-                cReps, own.ms, own.factorEntries, own.residual, defaults.ms, defaults.factorEntries,
-                defaults.residual);
+                cReps, own.ms, own.factorEntries, own.residual, defaults.ms, defaults.factorEntries, defaults.residual);
     std::printf("ratios: iteration / KLU refactor+solve %.2f\n", iterationMs / own.ms);
     std::printf("summary: network=%s iterations=%u iteration_ms=%.3f klu_ms=%.3f iteration_klu=%.3f "
                 "factor_entries=%u klu_default_ms=%.3f klu_default_entries=%ld difference=%.3e same=%d\n",

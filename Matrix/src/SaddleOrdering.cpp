@@ -100,8 +100,8 @@ std::vector<td::INT4> saddleOrder(td::INT4 n, const td::INT4* colStart, const td
             continue;
         }
         // Of a pair, the member with no diagonal is the one whose partner was chosen for it.
-        const bool jFirst = std::any_of(rowIndex + colStart[j], rowIndex + colStart[j + 1],
-                                        [j](td::INT4 i) { return i == j; });
+        const bool jFirst =
+            std::any_of(rowIndex + colStart[j], rowIndex + colStart[j + 1], [j](td::INT4 i) { return i == j; });
         order.push_back(jFirst ? j : p);
         order.push_back(jFirst ? p : j);
     }

@@ -164,8 +164,7 @@ template <typename TEntry> std::string PolarPowerFlow<TEntry>::termText(int i, c
     return t;
 }
 
-template <typename TEntry>
-std::string PolarPowerFlow<TEntry>::productText(int i, double diagonal, std::string terms)
+template <typename TEntry> std::string PolarPowerFlow<TEntry>::productText(int i, double diagonal, std::string terms)
 {
     const std::string v = std::string("V") + std::to_string(i);
     // Without the diagonal the sum starts with the first term's " + ".

@@ -43,9 +43,9 @@ std::map<std::string, double> estimateByName(const std::string& json)
     return estimate;
 }
 
-template <typename TEntry>
-std::string stateEstimationText(const PolarPowerFlow<TEntry>& grid, const StateEstimationPlan& plan,
-                                StateEstimationCounts& counts)
+template <typename TEntry> std::string stateEstimationText(const PolarPowerFlow<TEntry>& grid,
+                                                           const StateEstimationPlan& plan,
+                                                           StateEstimationCounts& counts)
 {
     using Grid = PolarPowerFlow<TEntry>;
     const int n = grid.buses();

@@ -42,9 +42,9 @@ struct StateEstimationCounts
 // value); empty where the text holds none. Only the flat object of numbers is read.
 std::map<std::string, double> estimateByName(const std::string& json);
 
-template <typename TEntry>
-std::string stateEstimationText(const PolarPowerFlow<TEntry>& grid, const StateEstimationPlan& plan,
-                                StateEstimationCounts& counts);
+template <typename TEntry> std::string stateEstimationText(const PolarPowerFlow<TEntry>& grid,
+                                                           const StateEstimationPlan& plan,
+                                                           StateEstimationCounts& counts);
 
 extern template std::string stateEstimationText(const PolarPowerFlow<AdmittanceEntry>&, const StateEstimationPlan&,
                                                 StateEstimationCounts&);

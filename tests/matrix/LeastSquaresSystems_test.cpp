@@ -95,9 +95,9 @@ TYPED_TEST(LeastSquaresSystems, ASaddlePointIsOrderedWithEachZeroDiagonalAfterAN
     for (T& v : xTrue)
         v = test::randomValue<T>(rng);
     const std::vector<T> b = dense.times(xTrue);
-    sparse::ISolver<T>* solver = sparse::createSolver<T>(n, 4 * n, sparse::Symmetry::Indefinite,
-                                                         sparse::SolverType::LDLT, sparse::Pivoting::Threshold,
-                                                         sparse::Ordering::AMD);
+    sparse::ISolver<T>* solver =
+        sparse::createSolver<T>(n, 4 * n, sparse::Symmetry::Indefinite, sparse::SolverType::LDLT,
+                                sparse::Pivoting::Threshold, sparse::Ordering::AMD);
     solver->begin();
     cells.putInto(*solver);
     for (int i = 0; i < n; ++i)

@@ -47,8 +47,7 @@ TYPED_TEST(StateEstimation, ExactMeasurementsOfAGeneratedNetworkGiveItsOperating
     bench::StateEstimationPlan plan;
     plan.noise = 0.0;
     bench::StateEstimationCounts counts;
-    const std::string text =
-        inDomain(bench::stateEstimationText(grid, plan, counts), sl::ValueTraits<T>::isComplex);
+    const std::string text = inDomain(bench::stateEstimationText(grid, plan, counts), sl::ValueTraits<T>::isComplex);
     ASSERT_GT(counts.constraints, 0);
     WLS<T> s;
     ASSERT_TRUE(s.build(text)) << s.keys();

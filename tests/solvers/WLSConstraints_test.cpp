@@ -2,9 +2,9 @@
 // refused at its line, never solved to a point that is not the estimate (random sets against
 // an exact rank and a dense estimate), and many constraints met to rounding converge.
 #include <cmath>
-#include <cstdio>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
@@ -136,7 +136,8 @@ int firstDependent(const LinearModel& m)
 {
     for (std::size_t k = 0; k < m.c.size(); ++k)
     {
-        const std::vector<std::vector<std::int64_t>> upTo(m.c.begin(), m.c.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        const std::vector<std::vector<std::int64_t>> upTo(m.c.begin(),
+                                                          m.c.begin() + static_cast<std::ptrdiff_t>(k) + 1);
         if (exactRank(upTo) <= static_cast<int>(k))
             return static_cast<int>(k);
     }

@@ -24,9 +24,8 @@ template <typename T> void DependentRows<T>::put(td::INT4 row, td::INT4 col, con
     _cells.push_back(Cell{static_cast<td::UINT4>(row), static_cast<td::UINT4>(col), *value});
 }
 
-template <typename T>
-void DependentRows<T>::finishMeasurements(const dense::DiagMatrix<double>&, const dense::Matrix<T>&,
-                                          sparse::ISolver<T>&)
+template <typename T> void DependentRows<T>::finishMeasurements(const dense::DiagMatrix<double>&,
+                                                                const dense::Matrix<T>&, sparse::ISolver<T>&)
 {
     TD_ASSERT(!"rows to check have no measurements to finish");
 }
