@@ -73,6 +73,14 @@ template <typename T> bool KluSolver<T>::refill(const T* values, td::INT4 n)
     return true;
 }
 
+template <typename T> bool KluSolver<T>::refillFirst(const T* values, td::INT4 n)
+{
+    if (n < 0 || !_matrix.refillFirst(values, static_cast<std::size_t>(n)))
+        return false;
+    _valuesChanged = true;
+    return true;
+}
+
 template <typename T>
 void KluSolver<T>::finishMeasurements(const dense::DiagMatrix<double>&, const dense::Matrix<T>&, ISolver<T>&)
 {
