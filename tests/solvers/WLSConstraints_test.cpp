@@ -88,6 +88,19 @@ TYPED_TEST(WLSConstraints, AConstraintThatThoseBeforeItGiveIsRefusedAtItsLine)
     }
 }
 
+// A constraint whose slope is not a number at the start says nothing of the rank: the
+// system is refused as not finite, with the key alone.
+TYPED_TEST(WLSConstraints, AConstraintWithoutANumberForItsSlopeIsNoDependentOne)
+{
+    const std::string text = "Header:\nmaxIter = 50\nend\n" + modelLine(sl::ValueTraits<TypeParam>::isComplex) +
+                             "Vars:\nx0 = 1\nx1 = 1\nWLSEs:\nx0 = 2\nx1 = 3\nx0 + x1 = 4\nECs:\n"
+                             "0 = log(x0*0) + x1\nend\n";
+    WLS<TypeParam> s;
+    ASSERT_TRUE(s.build(text)) << s.keys();
+    EXPECT_EQ(s.pSolver->solve(), Solution::SolutionError);
+    EXPECT_EQ(s.keys(), "@CE.WLSEErrorSolve\n");
+}
+
 // ---- random linear models against an exact oracle ----
 
 // A linear model with small integer coefficients: measurements a*x = value with weights,

@@ -37,6 +37,12 @@ template <typename T> void DependentRows<T>::finishConstraints(td::UINT4, const 
 
 template <typename T> td::INT4 DependentRows<T>::firstDependent()
 {
+    // Values that are not numbers say nothing of the rank: the factorisation refuses them.
+    for (const Cell& c : _cells)
+    {
+        if (!std::isfinite(std::abs(c.value)))
+            return -1;
+    }
     // The cells by row, in the order put within a row.
     _rowStart.assign(_rows + 1, 0);
     for (const Cell& c : _cells)

@@ -33,7 +33,7 @@ public:
     void finishConstraints(td::UINT4, const dense::Matrix<T>&, sparse::ISolver<T>&) override;
 
     // The first row of the cells put that the rows before it give; -1 when each row adds
-    // to the rank.
+    // to the rank, or when a cell is not a finite number.
     td::INT4 firstDependent();
 
 private:
