@@ -30,6 +30,7 @@
 #include <sc/SolverFactories.h>
 #include <sc/TokenizedModel.h>
 
+#include "BenchTiming.h"
 #include "KluSolver.h"
 #include "SaddleOrdering.h"
 #include "WLSSolver.h"
@@ -38,25 +39,13 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using bench::Best;
+using bench::Clock;
+using bench::keepKey;
+using bench::msSince;
 constexpr int cReps = 10;
 // The estimate of a real network against its independent one.
 constexpr double cAgreement = 1e-9;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-struct Best
-{
-    double ms = std::numeric_limits<double>::max();
-    template <typename F> void time(F&& f)
-    {
-        const auto t0 = Clock::now();
-        f();
-        ms = std::min(ms, msSince(t0));
-    }
-};
-
-td::String keepKey(const char* key) { return td::String(key); }
 
 std::string dataDirectory()
 {

@@ -21,6 +21,7 @@ using sc::Solution;
 using test::BuiltSolver;
 using test::Cmplx;
 using test::lineOf;
+using test::num;
 
 template <typename T> using WLS = BuiltSolver<T, sl::WLSSolver<T>>;
 
@@ -43,14 +44,6 @@ template <typename T> void expectRefusedAt(WLS<T>& s, td::UINT4 line, const std:
     EXPECT_EQ(m.text, "@SC.WLSDependentConstraint");
     EXPECT_EQ(m.line, line) << what;
     EXPECT_EQ(m.col, 1u) << what;
-}
-
-// A number as the model text holds it, to the last digit.
-std::string num(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
 }
 
 TYPED_TEST(WLSConstraints, AConstraintThatThoseBeforeItGiveIsRefusedAtItsLine)
