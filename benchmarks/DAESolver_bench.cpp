@@ -18,6 +18,7 @@
 #include <sc/SolverFactories.h>
 #include <sc/TokenizedModel.h>
 
+#include "BenchTiming.h"
 #include "DAESolver.h"
 #include "models/PowerFlowGrid.h"
 
@@ -25,13 +26,8 @@ namespace bench
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
 constexpr int cSteps = 20;
 constexpr double cStep = 0.01;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-td::String keepKey(const char* key) { return td::String(key); }
 
 // Prints the keys of a failed build.
 class KeyLog final : public sc::ILog

@@ -36,6 +36,7 @@
 #include <sc/TokenizedModel.h>
 #include <sparse/ISolver.h>
 
+#include "BenchTiming.h"
 #include "BuildClock.h"
 #include "DAESolver_bench.h"
 #include "NRSolver.h"
@@ -45,25 +46,14 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using bench::Best;
+using bench::Clock;
+using bench::keepKey;
+using bench::msSince;
 constexpr int cReps = 30;
 // The largest difference allowed between the model and the hand-written equations, relative,
 // and between a real network's solution and its solution file.
 constexpr double cAgreement = 1e-12;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-// The best of the runs timed, in milliseconds: the figure least disturbed by other work.
-struct Best
-{
-    double ms = std::numeric_limits<double>::max();
-    template <typename F> void time(F&& f)
-    {
-        const auto t0 = Clock::now();
-        f();
-        ms = std::min(ms, msSince(t0));
-    }
-};
 
 // Peak resident memory of the process (MiB).
 double peakMiB()
@@ -279,8 +269,6 @@ void describe(const bench::TransmissionGrid& grid)
     std::printf("; %d transformers (%d shifting the phase), %d zero-injection buses\n", grid.transformers(),
                 grid.phaseShifters(), grid.zeroInjections());
 }
-
-td::String keepKey(const char* key) { return td::String(key); }
 
 // Load scenarios: every P and Q parameter scaled (0.96 to 1.04), solved from the flat start
 // or from the solution before; a solve's time per iteration, the loads set back after it.

@@ -432,6 +432,9 @@ enum class Road : unsigned char
     /* Weighted least squares. */                                                                                      \
     X(scWLSReadFail,                   Solving,      "@SC.WLSReadFail")                                                \
     X(ceWLSEErrorSolve,                Solving,      "@CE.WLSEErrorSolve")                                             \
+    /* An equality constraint that the constraints before it give (written twice, a sum of */                          \
+    /* others), at its place: the estimate would not be unique. */                                                     \
+    X(scWLSDependentConstraint,        Solving,      "@SC.WLSDependentConstraint")                                     \
     /* Time stepping: building, the step and the run. */                                                               \
     X(scODEReadModelError,             Solving,      "@SC.ODEReadModelError")                                          \
     X(scNoDeltaT,                      Solving,      "@SC.NoDeltaT")                                                   \

@@ -26,6 +26,11 @@ namespace sparse
 template <typename T> class IMatrix : public IMatrixReceiver<T>
 {
 public:
+    // Opens a fill and puts the cells of the last fill again, in the same order, with
+    // values[0..n): as begin followed by those puts, without finding their places. False,
+    // with nothing changed, unless the last fill put exactly n cells and was closed by a
+    // finishing operation (and no fill has been opened since); the caller then fills.
+    virtual bool refill(const T* values, td::INT4 n) = 0;
     virtual td::INT4 getNoOfRows() const = 0;
     virtual td::INT4 getNoOfCols() const = 0;
     // Ends the matrix.

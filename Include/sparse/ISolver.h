@@ -10,7 +10,7 @@
 //   release (delete this); the destructor is protected. It owns its cells, right-hand side,
 //   solution, factorisations and analysis; an analysis it hands out (takeAnalysis) belongs
 //   to the taker, one it is given (giveAnalysis) to it, ended by release either way.
-// - put, begin, refill, putRHS: the fill as described at the class. A cell out of 0..n-1
+// - put, begin, refill, refillFirst, putRHS: the fill as described at the class. A cell out of 0..n-1
 //   is a fault of the caller (an assertion), never a result; so are the finishing
 //   operations of the receiver, which belong to a sparse matrix.
 // - factorise: a Result, nothing thrown. Done with a factorisation held; otherwise no
@@ -74,6 +74,13 @@ public:
     // with nothing changed, unless the last fill put exactly n cells and was factorised
     // (and no fill has been opened since); the caller then fills cell by cell.
     virtual bool refill(const T* values, td::INT4 n) = 0;
+    // Into a fill opened by begin before any put: the first n cells of the last fill again,
+    // in the same order, with values[0..n), without finding their places; the fill goes on
+    // with the put of the cell after them. For a caller whose fills begin with the same n
+    // cells each time (the normal equations before the constraint rows). False, with
+    // nothing changed, unless the last fill put at least n cells and was factorised and
+    // nothing has been put since; the caller then puts them.
+    virtual bool refillFirst(const T* values, td::INT4 n) = 0;
     // Number of unknowns (and of rows and columns).
     virtual td::INT4 size() const = 0;
     // Sets entry row of the right-hand side used by solve(); begin zeroes it.

@@ -56,5 +56,10 @@ struct FactorStats
     // Fresh choices at exactly the values of a factorisation held from an earlier fresh
     // choice, which then served without factorising (counted among factorisations too).
     td::UINT4 factorisationsKept = 0;
+    // Entries of the factors of the last factorisation (L, U and the blocks off their
+    // diagonal, each diagonal once in L and once in U), and its pivots taken off the
+    // diagonal as ordered (each widens the factors beyond what the ordering foresaw).
+    td::UINT4 factorEntries = 0;
+    td::UINT4 offDiagonalPivots = 0;
 };
 } // namespace sparse

@@ -25,6 +25,7 @@ template <typename T> void Assembler<T>::begin()
         p.value = T(0);
     _cursor = 0;
     _repeatable = false;
+    _begun = true;
 }
 
 template <typename T> bool Assembler<T>::refill(const T* values, std::size_t n)
@@ -36,6 +37,22 @@ template <typename T> bool Assembler<T>::refill(const T* values, std::size_t n)
     _repeatable = false;
     if (!_coversPattern)
         std::fill(_values.begin(), _values.end(), T(0));
+    T* slots = _values.data();
+    const td::INT4* stepSlots = _stepSlots.data();
+    for (std::size_t k = 0; k < n; ++k)
+        slots[stepSlots[k]] = values[k];
+    _cursor = n;
+    _putSinceEnd = true;
+    return true;
+}
+
+template <typename T> bool Assembler<T>::refillFirst(const T* values, std::size_t n)
+{
+    // begin zeroed every value and left the steps of the last ended fill as they were.
+    if (!_begun || _putSinceEnd || _cursor != 0 || n > _stepCells.size())
+        return false;
+    _repeatable = false;
+    _putSinceEnd = true;
     T* slots = _values.data();
     const td::INT4* stepSlots = _stepSlots.data();
     for (std::size_t k = 0; k < n; ++k)
@@ -95,6 +112,8 @@ template <typename T> bool Assembler<T>::endFill()
         _coversPattern = stepsCoverPattern();
     _stepsChanged = false;
     _repeatable = true;
+    _putSinceEnd = false;
+    _begun = false;
     return grew;
 }
 

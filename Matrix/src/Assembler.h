@@ -26,6 +26,7 @@ public:
     {
         TD_ASSERT(row >= 0 && row < _nRows);
         TD_ASSERT(col >= 0 && col < _nCols);
+        _putSinceEnd = true;
         if (_cursor < _stepCells.size())
         {
             const Cell& cell = _stepCells[_cursor];
@@ -44,6 +45,11 @@ public:
     // changed, unless a fill of exactly n puts has ended and no other has begun (by begin
     // or a put).
     bool refill(const T* values, std::size_t n);
+    // Into a fill opened by begin before any put: the first n puts of the last ended fill,
+    // in their order, with values[0..n), without their searches; the fill goes on with the
+    // put after them. False, with nothing changed, unless a fill of at least n puts has
+    // ended and nothing has been put since.
+    bool refillFirst(const T* values, std::size_t n);
     // Ends the fill: cells put for the first time join the pattern, with their values.
     // True when the pattern grew (its slots then moved).
     bool endFill();
@@ -103,6 +109,10 @@ private:
     bool _stepsChanged = true;
     // A fill has ended and none has been opened since: a refill may repeat its steps.
     bool _repeatable = false;
+    // A put (or a refill) since the last fill ended: its steps may have changed.
+    bool _putSinceEnd = true;
+    // The fill under way was opened by begin (every value zeroed).
+    bool _begun = false;
 };
 
 extern template class Assembler<double>;

@@ -1,8 +1,10 @@
 #include "KluAnalysis.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "KluTraits.h"
+#include "SaddleOrdering.h"
 
 namespace sparse
 {
@@ -24,7 +26,11 @@ template <typename T> typename KluAnalysis<T>::Owner KluAnalysis<T>::analyse(td:
                                                                              const td::INT4* rowIndex,
                                                                              klu_common& common)
 {
-    klu_symbolic* pSymbolic = klu_analyze(n, klu(colStart), klu(rowIndex), &common);
+    klu_symbolic* pSymbolic = nullptr;
+    if (common.ordering != cSaddleOrdering)
+        pSymbolic = klu_analyze(n, klu(colStart), klu(rowIndex), &common);
+    else if (std::vector<td::INT4> order = saddleOrder(n, colStart, rowIndex); !order.empty())
+        pSymbolic = klu_analyze_given(n, klu(colStart), klu(rowIndex), order.data(), order.data(), &common);
     if (!pSymbolic)
         return nullptr;
     return Owner(new KluAnalysis(pSymbolic, n, colStart, rowIndex, common));

@@ -18,6 +18,10 @@ template <typename T> class KluAnalysis final : public IAnalysis<T>
 public:
     using Owner = std::unique_ptr<KluAnalysis, ReleaseAnalysis<T>>;
 
+    // KLU's ordering setting under which the analysis orders a saddle-point pattern itself
+    // (SaddleOrdering.h) and gives KLU that order (KLU's own code for an order given).
+    static constexpr int cSaddleOrdering = 2;
+
     // The analysis of the n x n pattern in compressed columns (colStart, rowIndex) under
     // the settings of common, whose status KLU sets; null when KLU refuses it.
     static Owner analyse(td::INT4 n, const td::INT4* colStart, const td::INT4* rowIndex, klu_common& common);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include <td/Assert.h>
@@ -23,19 +24,28 @@ double pivotTolerance(Pivoting pivoting) { return pivoting == Pivoting::Partial 
 // diagonal of U) stays within this factor of its value when the pivots were chosen.
 constexpr double cPivotDecay = 1e-3;
 
+// Refinement of a solution: at most this many steps, none while the backward error is below
+// cRefinedError (a factorisation that kept its accuracy, as one of well-chosen pivots does,
+// pays for the check alone).
+constexpr int cRefinements = 3;
+constexpr double cRefinedError = 1e-13;
+
 int* klu(const td::INT4* p) { return const_cast<int*>(p); }
 } // namespace
 
 template <typename T>
-KluSolver<T>::KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Pivoting pivoting, Ordering ordering)
+KluSolver<T>::KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry symmetry, Pivoting pivoting, Ordering ordering)
     : _matrix(n, n, nonZeroEstimate), _rhs(static_cast<std::size_t>(n), T(0)),
-      _solution(static_cast<std::size_t>(n), T(0)), _n(n)
+      _solution(static_cast<std::size_t>(n), T(0)), _n(n), _refine(symmetry != Symmetry::General)
 {
     TD_ASSERT(pivoting == Pivoting::Partial || pivoting == Pivoting::Threshold);
     TD_ASSERT(ordering == Ordering::AMD || ordering == Ordering::COLAMD);
     klu_defaults(&_common);
     _common.tol = pivotTolerance(pivoting);
     _common.ordering = ordering == Ordering::AMD ? 0 : 1;
+    // A saddle point's zero diagonals are ordered each after a neighbour of its own.
+    if (symmetry == Symmetry::Indefinite)
+        _common.ordering = KluAnalysis<T>::cSaddleOrdering;
 }
 
 template <typename T> KluSolver<T>::~KluSolver() { releaseNumeric(); }
@@ -59,6 +69,14 @@ template <typename T> bool KluSolver<T>::refill(const T* values, td::INT4 n)
     if (n < 0 || !_matrix.refill(values, static_cast<std::size_t>(n)))
         return false;
     std::fill(_rhs.begin(), _rhs.end(), T(0));
+    _valuesChanged = true;
+    return true;
+}
+
+template <typename T> bool KluSolver<T>::refillFirst(const T* values, td::INT4 n)
+{
+    if (n < 0 || !_matrix.refillFirst(values, static_cast<std::size_t>(n)))
+        return false;
     _valuesChanged = true;
     return true;
 }
@@ -214,6 +232,8 @@ template <typename T> bool KluSolver<T>::factorFresh()
     if (!_pNumeric)
         return false;
     _rcondOfPivots = KluTraits<T>::rcond(symbolic(), _pNumeric, &_common) ? _common.rcond : 0.0;
+    _stats.factorEntries = static_cast<td::UINT4>(_pNumeric->lnz + _pNumeric->unz + _pNumeric->nzoff);
+    _stats.offDiagonalPivots = static_cast<td::UINT4>(_common.noffdiag);
     _pivotValues.assign(_matrix.values(), _matrix.values() + _matrix.nonZeros());
     return true;
 }
@@ -255,7 +275,73 @@ template <typename T> Result KluSolver<T>::solve()
             return factorised;
     }
     std::copy(_rhs.begin(), _rhs.end(), _solution.begin());
-    return solveInPlace(_solution.data());
+    const Result solved = solveInPlace(_solution.data());
+    if (solved && _refine)
+        refine();
+    return solved;
+}
+
+// The backward error of x with each row measured by its own scale: the largest
+// |b - Ax|_i / (max_j |a_ij| * max_j |x_j| + |b_i|), with the residual b - Ax into r. Rows of
+// a least-squares system differ in scale by orders (the normal equations, the constraints),
+// so each is measured against its own; a componentwise measure would weigh rows whose
+// terms cancel. A row without a cell or a right-hand side counts where its residual is not
+// zero.
+template <typename T> double KluSolver<T>::backwardError(const std::vector<T>& x, std::vector<T>& r)
+{
+    r = _rhs;
+    _scale.assign(_rhs.size(), 0.0);
+    const td::INT4* colStart = _matrix.colStart();
+    const td::INT4* rowIndex = _matrix.rowIndex();
+    const T* values = _matrix.values();
+    double xSize = 0.0;
+    for (td::INT4 c = 0; c < _n; ++c)
+    {
+        const T xc = x[static_cast<std::size_t>(c)];
+        xSize = std::max(xSize, std::abs(xc));
+        for (td::INT4 s = colStart[c]; s < colStart[c + 1]; ++s)
+        {
+            const auto row = static_cast<std::size_t>(rowIndex[s]);
+            r[row] -= values[s] * xc;
+            _scale[row] = std::max(_scale[row], std::abs(values[s]));
+        }
+    }
+    double error = 0.0;
+    for (std::size_t i = 0; i < r.size(); ++i)
+    {
+        const double size = std::abs(r[i]);
+        if (size == 0.0)
+            continue;
+        const double scale = _scale[i] * xSize + std::abs(_rhs[i]);
+        const double relative = scale > 0.0 ? size / scale : std::numeric_limits<double>::infinity();
+        // NaN stays the largest.
+        if (!(relative <= error))
+            error = relative;
+    }
+    return error;
+}
+
+// Iterative refinement of the solution: the residual of the matrix as filled, solved with the
+// factorisation and added, while that lowers the backward error by half at least and it is
+// above cRefinedError. Every step is taken or dropped whole, so the solution stays one the
+// steps made, bit for bit alike from one run to the next.
+template <typename T> void KluSolver<T>::refine()
+{
+    double error = backwardError(_solution, _residual);
+    for (int k = 0; k < cRefinements && error > cRefinedError; ++k)
+    {
+        _candidate = _residual;
+        if (!KluTraits<T>::solve(symbolic(), numeric(), _n, KluTraits<T>::raw(_candidate.data()), &_common))
+            return;
+        for (std::size_t i = 0; i < _candidate.size(); ++i)
+            _candidate[i] += _solution[i];
+        const double next = backwardError(_candidate, _correction);
+        if (!(next <= 0.5 * error))
+            return;
+        _solution.swap(_candidate);
+        _residual.swap(_correction);
+        error = next;
+    }
 }
 
 template <typename T> Result KluSolver<T>::solve(const T* rhs, T* x)

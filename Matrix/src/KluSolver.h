@@ -19,13 +19,16 @@ namespace sparse
 template <typename T> class KluSolver final : public ISolver<T>
 {
 public:
-    KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Pivoting pivoting, Ordering ordering);
+    // A matrix that is not General (the systems of least squares) has each solution of its
+    // filled system refined; an Indefinite one (a saddle point) is ordered by saddleOrder.
+    KluSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry symmetry, Pivoting pivoting, Ordering ordering);
     KluSolver(const KluSolver&) = delete;
     KluSolver& operator=(const KluSolver&) = delete;
 
     void put(td::INT4 row, td::INT4 col, const T* value) override;
     void begin() override;
     bool refill(const T* values, td::INT4 n) override;
+    bool refillFirst(const T* values, td::INT4 n) override;
     // A solver is filled directly; the finishing operations belong to a sparse matrix.
     void finishMeasurements(const dense::DiagMatrix<double>& weights, const dense::Matrix<T>& residuals,
                             ISolver<T>& solver) override;
@@ -44,6 +47,13 @@ public:
     Analysis<T> takeAnalysis() override;
     void giveAnalysis(Analysis<T> analysis) override;
     void release() override { delete this; }
+
+    // The matrix and right-hand side as last filled, for a caller that times the same
+    // factorisation with KLU's own calls.
+    const Assembler<T>& filled() const { return _matrix; }
+    const std::vector<T>& filledRHS() const { return _rhs; }
+    // KLU's ordering setting (KluAnalysis::cSaddleOrdering for a saddle point).
+    int kluOrdering() const { return _common.ordering; }
 
 private:
     ~KluSolver();
@@ -66,6 +76,8 @@ private:
     // The factorisation the solves use.
     klu_numeric* numeric() const { return _useAtPivots ? _pAtPivots : _pNumeric; }
     Result solveInPlace(T* x);
+    double backwardError(const std::vector<T>& x, std::vector<T>& r);
+    void refine();
     // Ends both factorisations.
     void releaseNumeric();
     klu_symbolic* symbolic() const { return _pAnalysis->symbolic(); }
@@ -91,6 +103,10 @@ private:
     bool _pivotAfresh = false;
     // The analysis held was made on the pattern as it stands (not given from outside).
     bool _analysisOwn = false;
+    // Solutions of the filled system are refined; the work vectors of refinement.
+    bool _refine;
+    std::vector<T> _residual, _candidate, _correction;
+    std::vector<double> _scale;
 };
 
 extern template class KluSolver<double>;

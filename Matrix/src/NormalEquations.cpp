@@ -54,6 +54,7 @@ template <typename T> void NormalEquations<T>::plan(const Assembler<T>& a)
     }
     _values.assign(_rowIndex.size(), T(0));
     _rhs.assign(nCols, T(0));
+    _put = false;
 
     _termSlot.clear();
     for (std::size_t i = 0; i < nRows; ++i)
@@ -95,15 +96,18 @@ template <typename T> void NormalEquations<T>::evaluate(const Assembler<T>& a, c
     }
 }
 
-template <typename T> void NormalEquations<T>::putInto(ISolver<T>& solver) const
+template <typename T> void NormalEquations<T>::putInto(ISolver<T>& solver)
 {
     const td::INT4 nCols = static_cast<td::INT4>(_rhs.size());
+    const bool refilled = _put && solver.refillFirst(_values.data(), static_cast<td::INT4>(_values.size()));
     for (td::INT4 q = 0; q < nCols; ++q)
     {
-        for (td::INT4 s = _colStart[static_cast<std::size_t>(q)]; s < _colStart[static_cast<std::size_t>(q) + 1]; ++s)
+        for (td::INT4 s = _colStart[static_cast<std::size_t>(q)];
+             !refilled && s < _colStart[static_cast<std::size_t>(q) + 1]; ++s)
             solver.put(_rowIndex[static_cast<std::size_t>(s)], q, &_values[static_cast<std::size_t>(s)]);
         solver.putRHS(q, _rhs[static_cast<std::size_t>(q)]);
     }
+    _put = true;
 }
 
 template class NormalEquations<double>;

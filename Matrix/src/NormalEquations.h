@@ -20,8 +20,10 @@ public:
     void plan(const Assembler<T>& a);
     // A*WA and A*Wr for the values of a (planned for its pattern), weights w and residuals r.
     void evaluate(const Assembler<T>& a, const double* w, const T* r);
-    // Puts A*WA into the cells and A*Wr into the right-hand side of the solver.
-    void putInto(ISolver<T>& solver) const;
+    // Puts A*WA into the cells and A*Wr into the right-hand side of the solver, whose fill
+    // is open: straight into the places of its last fill where that began with the cells
+    // of this same pattern, put here.
+    void putInto(ISolver<T>& solver);
 
 private:
     struct RowCell
@@ -41,6 +43,8 @@ private:
     // For each row of A and each ordered pair (p, q) of its cells, the slot of A*WA that
     // conj(A[i][p]) w[i] A[i][q] adds to, in the order evaluate visits them.
     std::vector<td::INT4> _termSlot;
+    // The cells of this pattern have been put into a solver, in their order, since the plan.
+    bool _put = false;
 };
 
 extern template class NormalEquations<double>;

@@ -6,11 +6,11 @@
 
 namespace sparse
 {
-// The symmetry and the solver type are accepted and not acted upon (sparse/Types.h).
-template <typename T> ISolver<T>* createSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry, SolverType,
+// The solver type is accepted and not acted upon (sparse/Types.h).
+template <typename T> ISolver<T>* createSolver(td::INT4 n, td::INT4 nonZeroEstimate, Symmetry symmetry, SolverType,
                                                Pivoting pivoting, Ordering ordering)
 {
-    return new KluSolver<T>(n, nonZeroEstimate, pivoting, ordering);
+    return new KluSolver<T>(n, nonZeroEstimate, symmetry, pivoting, ordering);
 }
 
 template ISolver<double>* createSolver<double>(td::INT4, td::INT4, Symmetry, SolverType, Pivoting, Ordering);

@@ -22,6 +22,10 @@ public:
 
     void put(td::INT4 row, td::INT4 col, const T* value) override;
     void begin() override { _matrix.begin(); }
+    bool refill(const T* values, td::INT4 n) override
+    {
+        return n >= 0 && _matrix.refill(values, static_cast<std::size_t>(n));
+    }
     void finishMeasurements(const dense::DiagMatrix<double>& weights, const dense::Matrix<T>& residuals,
                             ISolver<T>& solver) override;
     void finishConstraints(td::UINT4 rowOffset, const dense::Matrix<T>& residuals, ISolver<T>& solver) override;

@@ -164,17 +164,25 @@ template <typename TEntry> std::string PolarPowerFlow<TEntry>::termText(int i, c
     return t;
 }
 
-template <typename TEntry> std::string PolarPowerFlow<TEntry>::balanceText(int i, bool reactive) const
+template <typename TEntry> std::string PolarPowerFlow<TEntry>::productText(int i, double diagonal, std::string terms)
 {
     const std::string v = std::string("V") + std::to_string(i);
-    const double diagonal = reactive ? -_bii[i] : _gii[i];
-    std::string sum = diagonal != 0.0 ? numberText(diagonal) + "*" + v : std::string();
-    for (const Entry& entry : _rows[i])
-        sum += termText(i, entry, reactive);
     // Without the diagonal the sum starts with the first term's " + ".
-    if (diagonal == 0.0)
-        sum.erase(0, 3);
+    std::string sum = diagonal != 0.0 ? numberText(diagonal) + "*" + v + terms : terms.erase(0, 3);
     return v + "*(" + sum + ")";
+}
+
+template <typename TEntry> std::string PolarPowerFlow<TEntry>::balanceText(int i, bool reactive) const
+{
+    std::string terms;
+    for (const Entry& entry : _rows[i])
+        terms += termText(i, entry, reactive);
+    return productText(i, reactive ? -_bii[i] : _gii[i], std::move(terms));
+}
+
+template <typename TEntry> std::string PolarPowerFlow<TEntry>::flowText(int i, const Entry& entry, bool reactive) const
+{
+    return productText(i, reactive ? entry.b : -entry.g, termText(i, entry, reactive));
 }
 
 template <typename TEntry> std::string PolarPowerFlow<TEntry>::modelText(double eps, int maxIter) const
@@ -221,6 +229,15 @@ template <typename TEntry> typename PolarPowerFlow<TEntry>::Injection PolarPower
         sp += _v[e.bus] * (e.g * std::cos(d) + e.b * std::sin(d));
         sq += _v[e.bus] * (e.g * std::sin(d) - e.b * std::cos(d));
     }
+    return Injection{_v[i] * sp, _v[i] * sq};
+}
+
+template <typename TEntry>
+typename PolarPowerFlow<TEntry>::Injection PolarPowerFlow<TEntry>::flowAt(int i, const Entry& e) const
+{
+    const double d = angle(_theta[i], _theta[e.bus], e);
+    const double sp = -e.g * _v[i] + _v[e.bus] * (e.g * std::cos(d) + e.b * std::sin(d));
+    const double sq = e.b * _v[i] + _v[e.bus] * (e.g * std::sin(d) - e.b * std::cos(d));
     return Injection{_v[i] * sp, _v[i] * sq};
 }
 

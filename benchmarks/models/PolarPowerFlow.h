@@ -71,16 +71,35 @@ public:
     // values (in the slots of pattern()), at unknowns x; the hand-written equations.
     void evaluate(const double* x, double* f, double* values) const;
 
-protected:
-    // evaluate, or with cNegated its negative (F = specified - calculated, and its Jacobian).
-    template <bool cNegated> void evaluateSigned(const double* x, double* f, double* values) const;
-
-    // P_i and Q_i as the equations calculate them at the stored point.
+    // What a state estimation measures at the operating point (StateEstimation.h): bus i's
+    // neighbours, whether it is a generator, and the injections and flows the model text
+    // of balanceText and flowText gives there.
     struct Injection
     {
         double p, q;
     };
+    const std::vector<Entry>& neighbours(int i) const { return _rows[i]; }
+    bool isGenerator(int i) const { return _isGenerator[i] != 0; }
+    // A bus but the slack that neither loads nor generates.
+    bool isZeroInjection(int i) const { return i != 0 && !_isGenerator[i] && _p[i] == 0.0 && _q[i] == 0.0; }
+    double magnitudeAt(int i) const { return _v[i]; }
     Injection injectionAt(int i) const;
+    // The flow from bus i into the branch of its row's entry: the entry's term with the
+    // diagonal part the entry gives bus i (-g for P, b for Q), without line charging.
+    Injection flowAt(int i, const Entry& entry) const;
+    // V_i*(G_ii*V_i + sum of the terms of the row) of equation P_i, or of Q_i (-B_ii for
+    // G_ii) when reactive. A term reads V_k*(g*cos(d) + b*sin(d)) in P, V_k*(g*sin(d) +
+    // -b*cos(d)) in Q, d = (th_i - th_k) less the entry's shift; a zero g or diagonal is left
+    // out.
+    std::string balanceText(int i, bool reactive) const;
+    // The flow of flowAt as a model text, written as balanceText writes a bus.
+    std::string flowText(int i, const Entry& entry, bool reactive) const;
+    // A literal that reads back as the same double.
+    static std::string numberText(double v);
+
+protected:
+    // evaluate, or with cNegated its negative (F = specified - calculated, and its Jacobian).
+    template <bool cNegated> void evaluateSigned(const double* x, double* f, double* values) const;
 
     // Empty rows and a zero diagonal for _nBuses buses, for the grid to add its branches to.
     void clearAdmittances();
@@ -92,14 +111,7 @@ protected:
     // slots and _diagSlots. Bus k's row lists bus i where bus i's row lists bus k.
     void buildPattern();
 
-    // A literal that reads back as the same double.
-    static std::string numberText(double v);
     static std::string headerText(int maxIter);
-    // V_i*(G_ii*V_i + sum of the terms of the row) of equation P_i, or of Q_i (-B_ii for
-    // G_ii) when reactive. A term reads V_k*(g*cos(d) + b*sin(d)) in P, V_k*(g*sin(d) +
-    // -b*cos(d)) in Q, d = (th_i - th_k) less the entry's shift; a zero g or diagonal is left
-    // out.
-    std::string balanceText(int i, bool reactive) const;
 
     int _nBuses = 0;
     int _nUnknowns = 0;
@@ -129,6 +141,8 @@ private:
             return thI - thK;
     }
     std::string termText(int i, const Entry& entry, bool reactive) const;
+    // V_i*(diagonal*V_i + terms) with a zero diagonal left out.
+    static std::string productText(int i, double diagonal, std::string terms);
 };
 
 extern template class PolarPowerFlow<AdmittanceEntry>;

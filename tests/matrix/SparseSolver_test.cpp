@@ -424,6 +424,57 @@ TYPED_TEST(SparseSolver, ARefillRepeatsTheCellsOfTheLastFill)
     EXPECT_FALSE(fresh->refill(&one, 1));
 }
 
+// A fill that begins with the cells of the last one (the normal equations) and goes on cell
+// by cell (the constraint rows): the first part is refilled, the rest put, and the system
+// solved is the one of the cells put that way; a cell of the last fill that this one does
+// not put again is zero, as after begin.
+TYPED_TEST(SparseSolver, ARefillOfTheFirstCellsGoesOnWithTheCellsPutAfterThem)
+{
+    using T = TypeParam;
+    std::mt19937 rng(5);
+    const int n = 30;
+    const Cells<T> head = test::randomSystem<T>(n, 3, rng);
+    Cells<T> tail;
+    tail.add(0, n - 1, val<T>(0.25));
+    tail.add(n - 1, 0, val<T>(-0.5, 0.1));
+    SolverHandle<T> solver(n);
+    solver->begin();
+    head.putInto(*solver);
+    tail.putInto(*solver);
+    ASSERT_TRUE(solver->factorise());
+
+    Cells<T> scaled = head;
+    std::vector<T> values;
+    for (auto& cell : scaled.list)
+    {
+        cell.value *= val<T>(1.25, -0.2);
+        values.push_back(cell.value);
+    }
+    const auto nHead = static_cast<td::INT4>(values.size());
+    // Only into a fill opened by begin, of no more cells than the last fill put.
+    EXPECT_FALSE(solver->refillFirst(values.data(), nHead));
+    solver->begin();
+    EXPECT_FALSE(solver->refillFirst(values.data(), nHead + 3));
+    ASSERT_TRUE(solver->refillFirst(values.data(), nHead));
+    Cells<T> shortTail;
+    shortTail.add(0, n - 1, val<T>(0.75));
+    shortTail.putInto(*solver);
+    ASSERT_TRUE(solver->factorise());
+    Cells<T> whole = scaled;
+    whole.list.insert(whole.list.end(), shortTail.list.begin(), shortTail.list.end());
+    const std::vector<T> xTrue = test::randomVector<T>(n, rng);
+    const std::vector<T> b = whole.toDense(n, n).times(xTrue);
+    std::vector<T> x(static_cast<std::size_t>(n));
+    ASSERT_TRUE(solver->solve(b.data(), x.data()));
+    EXPECT_LE(test::relativeError(x, xTrue), 1e-12);
+
+    // A put since the fill ended refuses it.
+    solver->begin();
+    const T one = val<T>(1);
+    solver->put(0, 0, &one);
+    EXPECT_FALSE(solver->refillFirst(values.data(), 1));
+}
+
 TYPED_TEST(SparseSolver, SymbolicAnalysisIsKeptWhileThePatternStays)
 {
     using T = TypeParam;

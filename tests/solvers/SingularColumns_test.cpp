@@ -1,7 +1,7 @@
 // A system found singular names what is singular: the variable of the failing column in a
 // Newton-Raphson solve, a DAE step and a weighted-least-squares solve, on both roads and in
-// both value types, and an equality constraint written twice at its line; the statuses
-// stay those of a refused factorisation or solve.
+// both value types, and an equality constraint written twice (the second) at its line; the
+// statuses stay those of a refused factorisation or solve.
 #include <complex>
 #include <string>
 
@@ -77,15 +77,14 @@ TYPED_TEST(SingularColumns, AWeightedLeastSquaresSolveNamesAVariableOrTheConstra
     EXPECT_EQ(unweighted.pSolver->solve(), Solution::SolutionError);
     expectOneMessage(unweighted.log, std::string(msg::ceWLSEErrorSolve) + ": y");
 
-    // The same constraint twice: the column of one of its multipliers is singular (the
-    // sparse solver's pivot order finds the first one's), and the message stands at that
-    // constraint, on the line after ECs (the header counted).
+    // The same constraint twice: the second is what the first already gives, and the
+    // message stands at it, two lines after ECs (the header counted).
     const std::string twice = "Header:\nmaxIter = 100\nend\n" + model +
                               "WLSEs:\nx = 1\ny = 2\nz = 3\nx + y + z = 6.5\nECs:\nx - y = -1\nx - y = -1\nend\n";
     BuiltSolver<TypeParam, sl::WLSSolver<TypeParam>> text;
     ASSERT_TRUE(text.build(twice)) << text.keys();
     EXPECT_EQ(text.pSolver->solve(), Solution::SolutionError);
-    expectOneMessage(text.log, msg::ceWLSEErrorSolve, lineOf(twice, "ECs:") + 1, 1);
+    expectOneMessage(text.log, "@SC.WLSDependentConstraint", lineOf(twice, "ECs:") + 2, 1);
 
     // The XML twin, at the constraint's element.
     const std::string xml = std::string("<?xml version=\"1.0\"?>\n<Model type=\"WLS\" domain=\"") +
@@ -97,7 +96,7 @@ TYPED_TEST(SingularColumns, AWeightedLeastSquaresSolveNamesAVariableOrTheConstra
     XmlSolver<TypeParam, sl::WLSSolver<TypeParam>> fromXml;
     ASSERT_TRUE(fromXml.fromText(xml)) << fromXml.errors();
     EXPECT_EQ(fromXml.pSolver->solve(), Solution::SolutionError);
-    expectOneMessage(fromXml.log, msg::ceWLSEErrorSolve, lineOf(xml, "<ECs>") + 1, 0);
+    expectOneMessage(fromXml.log, msg::scWLSDependentConstraint, lineOf(xml, "<ECs>") + 2, 0);
 }
 
 // Steps a DAE model once by 0.1 from 0: FactorizationError, whose first message names.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -22,6 +23,14 @@
 namespace test
 {
 using Cmplx = std::complex<double>;
+
+// A number as a model text holds it, to the last digit.
+inline std::string num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
 
 // The type word of a solver kind.
 template <typename T, typename S> constexpr const char* kindWord()

@@ -15,6 +15,7 @@ namespace
 {
 using sc::Solution;
 using test::Cmplx;
+using test::num;
 namespace msg = sc::msg;
 
 template <typename T> using WLS = test::BuiltSolver<T, sl::WLSSolver<T>>;
@@ -24,14 +25,6 @@ template <typename T> class WLSSolve : public ::testing::Test
 };
 using Builds = ::testing::Types<double, Cmplx>;
 TYPED_TEST_SUITE(WLSSolve, Builds);
-
-// A number as the model text holds it, to the last digit.
-std::string num(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
 
 std::string wlsModel(const std::string& body, const char* domain = "")
 {

@@ -62,7 +62,7 @@ bool JacobianBuilder<T>::makeJacobianEntry(Tree& tree, td::UINT4 eqIndex, td::UI
     timer.lap(&BuildClock::compileMs);
     _used.collect(false);
     const td::UINT4 firstEntry = pMatrix->size();
-    EquationRows<T>* pRows = constraint ? nullptr : &d.stores.rows;
+    EquationRows<T>* pRows = constraint ? &d.stores.constraintRows : &d.stores.rows;
     const CompileArea<T> area(d, &d.stores.jacobianEvaluators, &d.stores.jacobianInstructions);
     if (tree.getType() == Tree::Type::SwitchCase || tree.getType() == Tree::Type::IfThenElse)
         return makeConditional(tree, pEquation, *pMatrix, eqIndex, pRows, firstEntry);

@@ -22,6 +22,7 @@ template <typename T> void SolverStores<T>::beginBuild(td::UINT4 nRecords)
     jacobian.reserve(0);
     rows.clear();
     constraintJacobian.reserve(0);
+    constraintRows.clear();
     constraintPlaces.clear();
     limitGroups.clean();
     daeVarRecords.clean();

@@ -133,6 +133,8 @@ template <typename T> struct SolverStores
     EquationRows<T> rows;
     EvaluatorVect<T> constraints;
     EvaluatorSparseMatrix<T> constraintJacobian;
+    // The equality constraints evaluated with their Jacobian entries, as the equations.
+    EquationRows<T> constraintRows;
     // Where each equality constraint stands: its statement in a model text, its element's
     // line in an XML document (column 0).
     cnt::PushBackVector<sc::TextPlace> constraintPlaces;

@@ -64,7 +64,7 @@ template <typename T> sparse::ISolver<T>& LinearSystem<T>::beginFill()
     {
         const auto estimate = static_cast<td::INT4>(static_cast<double>(_nEntries) * iteration::cNonZeroGrowth);
         _pSolver = sparse::createSolver<T>(static_cast<td::INT4>(_n), estimate, symmetryOf(_form), solverTypeOf(_form),
-                                           _pivoting, sparse::Ordering::AMD);
+                                           _pivoting, _ordering);
         if (_analysis)
             _pSolver->giveAnalysis(std::move(_analysis));
     }

@@ -113,6 +113,10 @@ public:
     bool isFactorised() const { return _pSolver && _pSolver->isFactorised(); }
     // The held sparse solver's counts; zero without one.
     sparse::FactorStats getStats() const;
+    // The sparse solver held, if any, and how it orders and pivots.
+    const sparse::ISolver<T>* held() const { return _pSolver; }
+    sparse::Ordering ordering() const { return _ordering; }
+    sparse::Pivoting pivotingRule() const { return _pivoting; }
 
 private:
     // Puts each cell of a fill into the column of its unknown.
@@ -137,6 +141,7 @@ private:
     td::UINT4 _nEntries = 0;
     SystemForm _form = SystemForm::Square;
     sparse::Pivoting _pivoting = sparse::Pivoting::Threshold;
+    sparse::Ordering _ordering = sparse::Ordering::AMD;
     bool _stale = true;
     // The column of each unknown and the unknown of each column; empty in their own order.
     std::vector<td::UINT4> _columnOf;

@@ -68,16 +68,7 @@ template <typename T> bool NewtonBase<T>::setUp()
     _step.reserve(0);
     _step.reserve(n);
     s.bind(this);
-    _entryValues.reserve(0);
-    if (s.rows.isUsable(s.equations, s.jacobian))
-    {
-        _entryValues.reserve(s.jacobian.size());
-        // The rows group into their batches at their first walk: here, with the model,
-        // not in the first solve. The walk only reads the values; its residuals are dropped.
-        double norm = 0;
-        s.rows.evaluate(s.equations, _residuals.data(), T(-1.0), &norm, nullptr);
-    }
-    _entriesFresh = false;
+    prepareRows(_residuals.data());
     this->_iterationsInPass = 0;
     this->_built = true;
     return true;
@@ -309,55 +300,23 @@ template <typename T> LinearResult NewtonBase<T>::factoriseJacobian(LinearSystem
     // Only a square system has a factorisation (the count checks may have been lifted).
     if (this->_stores.equations.size() != this->_stores.nVars)
         return system.refuseFactorisation();
-    if (!refillJacobian(system))
+    if (!_equationRows.refill(system))
         fillJacobian(system.beginSquareFill());
     return system.factorise();
 }
 
-template <typename T> void NewtonBase<T>::fillJacobian(sparse::IMatrixReceiver<T>& receiver)
-{
-    const EvaluatorSparseMatrix<T>& jacobian = this->_stores.jacobian;
-    if (_entriesFresh)
-        jacobian.put(_entryValues.data(), receiver);
-    else
-        jacobian.evaluate(receiver);
-    _entriesFresh = false;
-}
-
-template <typename T> bool NewtonBase<T>::refillJacobian(LinearSystem<T>& system)
-{
-    const EvaluatorSparseMatrix<T>& jacobian = this->_stores.jacobian;
-    if (!_entriesFresh || !jacobian.isPlain() || !system.refill(_entryValues.data(), jacobian.size()))
-        return false;
-    _entriesFresh = false;
-    return true;
-}
-
-template <typename T> void NewtonBase<T>::decideRows()
-{
-    const SolverStores<T>& s = this->_stores;
-    _useRows = _entryValues.size() == s.jacobian.size() && s.rows.isUsable(s.equations, s.jacobian);
-    _entriesFresh = false;
-}
-
 template <typename T> void NewtonBase<T>::evaluateResiduals(bool withEntries)
 {
-    SolverStores<T>& s = this->_stores;
-    T* out = _residuals.size() ? &_residuals[0] : nullptr;
-    double norm = 0;
-    s.fnLimits.beginReads();
-    _entriesFresh = _useRows && withEntries;
-    if (_useRows)
-    {
-        s.rows.evaluate(s.equations, out, T(-1.0), &norm, withEntries ? _entryValues.data() : nullptr);
-        if (withEntries)
-            s.jacobian.takeValuesAtBounds(_entryValues.data());
-    }
-    else
-        s.equations.evaluateScaledMaxAbs(out, T(-1.0), &norm);
+    const double norm = evaluateEquations(_residuals.size() ? &_residuals[0] : nullptr, withEntries);
     this->_residualNorm = norm;
     if (this->_pMonitor)
         this->_pMonitor->residualNorm = norm;
+}
+
+template <typename T> double NewtonBase<T>::evaluateEquations(T* out, bool withEntries)
+{
+    this->_stores.fnLimits.beginReads();
+    return _equationRows.evaluate(out, withEntries);
 }
 
 template class NewtonBase<double>;

@@ -8,6 +8,7 @@
 #include <cnt/SafeFullVector.h>
 
 #include "LinearSystem.h"
+#include "RowEvaluation.h"
 #include "Solver.h"
 
 namespace sl
@@ -33,6 +34,9 @@ protected:
     void takeJacobianCount();
     // After a successful build: the work vectors and the bindings; false without values.
     bool setUp();
+    // After a successful build: the equations' rows set up (RowEvaluation::prepare), their
+    // first walk's residuals into out and dropped.
+    void prepareRows(T* out) { _equationRows.prepare(out); }
 
     // The children in order (from repetition 1 on only those always on), each after taking
     // its parent's parameters; false (status, key, progress record) when one fails.
@@ -86,34 +90,27 @@ protected:
     LinearResult factoriseJacobian(LinearSystem<T>& system);
     // The Jacobian at the current values into receiver: the rows' values when they are
     // fresh, else entry by entry; either way they are stale afterwards.
-    void fillJacobian(sparse::IMatrixReceiver<T>& receiver);
+    void fillJacobian(sparse::IMatrixReceiver<T>& receiver) { _equationRows.fill(receiver); }
     // Whether the rows serve the coming iterations (they cover the equations and the
     // Jacobian, draw no random numbers, no replacement values); no entry is fresh.
-    void decideRows();
+    void decideRows() { _equationRows.decide(); }
     // The residuals -F(x) and their norm; where the equations' rows serve and the entries
     // are wanted, the values of the Jacobian entries at the same point come with them. The
     // limits they read give readRegionChange.
     void evaluateResiduals(bool withEntries = true);
+    // The same evaluation into out (a place for each equation), its norm returned.
+    double evaluateEquations(T* out, bool withEntries);
     // Something may have changed values since the residuals: the next Jacobian is
     // evaluated afresh.
-    void entriesStale() { _entriesFresh = false; }
+    void entriesStale() { _equationRows.stale(); }
 
     cnt::SafeFullVector<T> _residuals;
     cnt::SafeFullVector<T> _step;
-    // The Jacobian entries' values of the last rows' walk, one per entry.
-    cnt::SafeFullVector<T> _entryValues;
     td::UINT4 _nJacobianEntriesBuilt = 0;
     td::UINT4 _nJacobianEntries = 0;
-    // Residuals and Jacobian values come from the equations' rows (bit for bit what the
-    // equations and the Jacobian give entry by entry); decided at each repetition.
-    bool _useRows = false;
-    // _entryValues hold the Jacobian at the current values.
-    bool _entriesFresh = false;
-
-private:
-    // Fresh entry values straight into the system's places of its last fill (no
-    // conditional entry); false leaves the fill to fillJacobian.
-    bool refillJacobian(LinearSystem<T>& system);
+    // The equations with their Jacobian, by their rows where they serve (decided at each
+    // repetition).
+    RowEvaluation<T> _equationRows{this->_stores.equations, this->_stores.jacobian, this->_stores.rows};
 };
 
 extern template class NewtonBase<double>;

@@ -22,14 +22,16 @@ using namespace iteration;
 
 namespace
 {
-// The constraints hold when the L1 norm of their residuals is below this times eps.
+// The constraints hold when the largest of their residuals is below this times eps (the
+// largest, not their sum: the test does not grow with the number of constraints).
 constexpr double cConstraintFactor = 10.0;
 // The norm a repetition starts from: not small, so that at least one step is taken.
 constexpr double cStartNorm = 100.0;
 
-// Size of a step value, like the residual norm: complex takes the larger part; NaN stays.
-double stepSize(double v) { return std::fabs(v); }
-double stepSize(const std::complex<double>& v)
+// Size of a step or residual value, like the residual norm: complex takes the larger part;
+// NaN stays.
+double sizeOf(double v) { return std::fabs(v); }
+double sizeOf(const std::complex<double>& v)
 {
     const double re = std::fabs(v.real()), im = std::fabs(v.imag());
     return re >= im || std::isnan(re) ? re : im;
@@ -115,6 +117,9 @@ template <typename T> bool WLSSolver<T>::finishBuild(const BuildResults& results
     }
     const SystemForm form = _nConstraints > 0 ? SystemForm::Constrained : SystemForm::Normal;
     _system.define(s.nVars + _nConstraints, this->_nJacobianEntries, form, s.settings.pivot);
+    _dependentRows.shape(_nConstraints, s.nVars);
+    this->prepareRows(_measurementResiduals.getData());
+    _constraintRows.prepare(_constraintResiduals.getData());
     this->_iterationsInPass = 0;
     this->_built = true;
     return true;
@@ -127,6 +132,7 @@ template <typename T> Solution WLSSolver<T>::solve()
     if (!this->beginSolve())
         return Solution::SolutionError;
     this->_auxCounter = 0;
+    _checkConstraints = true;
     // Values set from outside: the first factorisation chooses its pivots afresh, as in a
     // model loaded anew, over the analysis of the unchanged pattern.
     if (this->_valuesChanged)
@@ -157,6 +163,8 @@ template <typename T> bool WLSSolver<T>::runRepetition(td::UINT4 r, bool& repeat
 {
     this->_status = Solution::IterBase;
     this->beginRepetition(r);
+    this->decideRows();
+    _constraintRows.decide();
     if (r > 0 && this->_reInit)
     {
         this->restoreStartValues();
@@ -214,7 +222,13 @@ template <typename T> bool WLSSolver<T>::iterate(td::UINT2 pass, Solution& resul
             result = this->fail(Solution::SolutionError, nullptr, nullptr, true);
             return false;
         }
-        if (pass == 1 && this->_iterationsInPass == 0 && this->_traceLevel != 0)
+        // The constraints are checked once a solve, at its start values, and again where
+        // the system cannot be solved.
+        const bool first = pass == 1 && this->_iterationsInPass == 0;
+        if (_checkConstraints && !constraintsIndependent(result))
+            return false;
+        _checkConstraints = false;
+        if (first && this->_traceLevel != 0)
             this->notifyProgress();
         const td::UINT4 k = this->countIterationInRecord();
         // As the Newton-Raphson solve counts: the iteration's statements read it among the
@@ -222,7 +236,8 @@ template <typename T> bool WLSSolver<T>::iterate(td::UINT2 pass, Solution& resul
         this->writeStatusPlaces();
         if (const LinearResult solved = _system.solveFilled(); !solved)
         {
-            result = this->failRefused(solved, msg::ceWLSEErrorSolve, msg::ceWLSEErrorSolve, true);
+            if (constraintsIndependent(result))
+                result = this->failRefused(solved, msg::ceWLSEErrorSolve, msg::ceWLSEErrorSolve, true);
             return false;
         }
         const double norm = takeStep();
@@ -280,7 +295,7 @@ template <typename T> double WLSSolver<T>::takeStep()
     {
         const T dx = _system.solution(i);
         x[i] += dx;
-        const double size = stepSize(dx);
+        const double size = sizeOf(dx);
         if (size > norm || std::isnan(size))
             norm = size;
     }
@@ -290,22 +305,51 @@ template <typename T> double WLSSolver<T>::takeStep()
 template <typename T> void WLSSolver<T>::fillSystem()
 {
     SolverStores<T>& s = this->_stores;
-    s.equations.evaluate(_measurementResiduals.getData(), T(-1.0));
+    // The residuals and, where the equations' rows serve, the Jacobian's values with them.
+    this->evaluateEquations(_measurementResiduals.getData(), true);
     // The sparse solver keeps the pattern of the weighted system from one iteration to
     // the next and refactorises numerically.
     sparse::ISolver<T>& target = _system.beginFill();
-    s.jacobian.evaluateWithHooks2(*_pMeasurementMatrix, _weights, _measurementResiduals, target);
+    this->_equationRows.fillMatrix(*_pMeasurementMatrix);
+    _pMeasurementMatrix->finishMeasurements(_weights, _measurementResiduals, target);
     if (hasConstraints())
     {
-        _constraintNorm = evaluateConstraints();
-        s.constraintJacobian.evaluateWithHooks(s.nVars, *_pConstraintMatrix, _constraintResiduals, target);
+        _constraintNorm = evaluateConstraints(true);
+        _constraintRows.fillMatrix(*_pConstraintMatrix);
+        _pConstraintMatrix->finishConstraints(s.nVars, _constraintResiduals, target);
     }
 }
 
-template <typename T> double WLSSolver<T>::evaluateConstraints()
+template <typename T> bool WLSSolver<T>::constraintsIndependent(Solution& result)
 {
-    this->_stores.constraints.evaluate(_constraintResiduals.getData(), T(-1.0));
-    return _constraintResiduals.getL1Norm();
+    if (!hasConstraints())
+        return true;
+    _dependentRows.begin();
+    this->_stores.constraintJacobian.evaluate(_dependentRows);
+    const td::INT4 dependent = _dependentRows.firstDependent();
+    if (dependent < 0)
+        return true;
+    result = this->fail(Solution::SolutionError, nullptr, nullptr, true);
+    const SolverStores<T>& s = this->_stores;
+    const sc::TextPlace at = static_cast<td::UINT4>(dependent) < s.constraintPlaces.size()
+                                 ? s.constraintPlaces[static_cast<td::UINT4>(dependent)]
+                                 : sc::TextPlace{};
+    this->reportKeyWith(msg::scWLSDependentConstraint, at.line, at.column, nullptr);
+    return false;
+}
+
+template <typename T> double WLSSolver<T>::evaluateConstraints(bool withEntries)
+{
+    _constraintRows.evaluate(_constraintResiduals.getData(), withEntries);
+    const T* r = _constraintResiduals.getData();
+    double largest = 0;
+    for (td::UINT4 i = 0; i < _nConstraints; ++i)
+    {
+        const double size = sizeOf(r[i]);
+        if (size > largest || std::isnan(size))
+            largest = size;
+    }
+    return largest;
 }
 
 template class WLSSolver<double>;

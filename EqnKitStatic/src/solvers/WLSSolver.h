@@ -9,6 +9,7 @@
 #include <dense/Matrix.h>
 #include <sparse/IMatrix.h>
 
+#include "DependentRows.h"
 #include "LinearSystem.h"
 #include "NewtonBase.h"
 
@@ -25,10 +26,12 @@ public:
     sc::Solution solve() override;
 
     td::UINT4 getNumberOfMeasurements() const { return _nMeas; }
+    td::UINT4 getNumberOfConstraints() const { return _nConstraints; }
     // The weights as the solve uses them (divided by their mid-range after a build).
     const dense::DiagMatrix<double>& getWeights() const { return _weights; }
     // The sparse solver's counts; zero without one.
     sparse::FactorStats getFactorStats() const { return _system.getStats(); }
+    const LinearSystem<T>& getSystem() const { return _system; }
 
 protected:
     ~WLSSolver() override;
@@ -57,10 +60,15 @@ private:
     void showIteration(td::UINT2 pass);
     // The weighted system (and the constraint rows) at the current values.
     void fillSystem();
+    // Refused (the key at the constraint's place, SolutionError) when an equality
+    // constraint at the current values is a combination of those before it: the system is
+    // then singular and no step of it leads to the estimate.
+    bool constraintsIndependent(sc::Solution& result);
     // The solved step onto the variables: its largest size (NaN when one is NaN).
     double takeStep();
-    // The constraint residuals -C(x) and their L1 norm.
-    double evaluateConstraints();
+    // The constraint residuals -C(x) (with their Jacobian's values where the rows serve and
+    // they are wanted) and the largest of their sizes.
+    double evaluateConstraints(bool withEntries = false);
     bool hasConstraints() const { return _pConstraintMatrix != nullptr; }
 
     LinearSystem<T> _system;
@@ -71,8 +79,13 @@ private:
     dense::DiagMatrix<double> _weights;
     td::UINT4 _nMeas = 0;
     td::UINT4 _nConstraints = 0;
-    // The L1 norm of the constraint residuals at the last evaluation.
+    // The largest size of the constraint residuals at the last evaluation.
     double _constraintNorm = 0;
+    DependentRows<T> _dependentRows;
+    RowEvaluation<T> _constraintRows{this->_stores.constraints, this->_stores.constraintJacobian,
+                                     this->_stores.constraintRows};
+    // The constraints are checked at the next iteration (the first of a solve).
+    bool _checkConstraints = true;
     td::BYTE _normaliseWeights = 1;
 };
 

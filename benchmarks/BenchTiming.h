@@ -1,0 +1,33 @@
+// What the benchmark programs time with: the clock, the milliseconds since a moment, the
+// best of several runs, and the identity translation of message keys for a model's loader.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include <td/String.h>
+
+namespace bench
+{
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The best of the runs timed, in milliseconds: the figure least disturbed by other work.
+struct Best
+{
+    double ms = std::numeric_limits<double>::max();
+    template <typename F> void time(F&& f)
+    {
+        const auto t0 = Clock::now();
+        f();
+        ms = std::min(ms, msSince(t0));
+    }
+};
+
+inline td::String keepKey(const char* key) { return td::String(key); }
+} // namespace bench
