@@ -11,6 +11,7 @@
 
 #include <sc/MessageKeys.h>
 
+#include "DAERoads.h"
 #include "SolverSupport.h"
 #include "support/XmlData.h"
 
@@ -187,7 +188,8 @@ void expectSolvedAlike(const std::string& text, const std::string& xml, const st
 const std::string s_head = "<?xml version=\"1.0\"?>\n<Model type=\"{T}\" domain=\"{D}\">\n";
 
 // Names of other scripts (9 bytes: no word of the language either), the members of a
-// parameter group (k.a and k.b of k{a, b}, read and assigned), and a measurement that a
+// parameter group (k.a and k.b of k{a, b}, read by equations and a transfer function,
+// assigned), and a measurement that a
 // constraint completes: read as the model text reads its own names, the same parameters
 // under plain names and the same groups.
 TYPED_TEST(XmlMistakes, ReadAsTheModelTextReadsThem)
@@ -217,5 +219,23 @@ TYPED_TEST(XmlMistakes, ReadAsTheModelTextReadsThem)
             "<Vars{K}>\n<Var name=\"x\" val=\"0\"/>\n<Var name=\"y\" val=\"0\"/>\n</Vars>\n<Params/>\n"
             "<MeasEqs>\n<Eq fx=\"x + y = 3\"/>\n</MeasEqs>\n<ECs>\n<Eq fx=\"x - y = 1\"/>\n</ECs>\n</Model>\n",
         {"x", "y"});
+    // A transfer function's f(s) reads a member, stepping as the model text whose parameter
+    // is k_a.
+    const test::DAEModel m{{{"x", "1"}, {"y", "0"}}, {{"k_a", "2"}}, {"y / x = k_a/(s + 1)"}, {"x' = -x"}, {}};
+    const bool complex = sl::ValueTraits<T>::isComplex;
+    BuiltSolver<T, sl::DAESolver<T>> text;
+    ASSERT_TRUE(text.build(m.text("Euler", complex))) << text.keys();
+    XmlSolver<T, sl::DAESolver<T>> xml;
+    const std::string document =
+        replaced(replaced(m.xml("Euler", complex), "k_a\" val", "k{a, b}\" val"), "k_a/", "k.a/");
+    ASSERT_TRUE(xml.fromText(document)) << xml.errors();
+    for (sc::ISolver<T>* s : {text.pSolver, xml.pSolver})
+    {
+        s->setStepSize(0.1);
+        ASSERT_TRUE(s->reset(0.0));
+        ASSERT_EQ(s->step(3), Solution::OK);
+    }
+    for (const char* name : {"x", "y"})
+        EXPECT_TRUE(test::sameBits(test::valueOf(*text.pSolver, name), test::valueOf(*xml.pSolver, name))) << name;
 }
 } // namespace
