@@ -32,13 +32,12 @@ enum class Place : td::BYTE
 };
 
 // The places a reader reads an element at, one bit a place: Place::Equations |
-// Place::Measurements.
+// Place::Measurements. They name what the reader reads, for the structure check.
 class Places
 {
 public:
     constexpr Places(Place place) : _bits(bit(place)) {}
     constexpr Places operator|(Place place) const { return Places(_bits | bit(place)); }
-    constexpr bool has(Place place) const { return (_bits & bit(place)) != 0; }
 
 private:
     constexpr explicit Places(td::UINT4 bits) : _bits(bits) {}
