@@ -43,11 +43,11 @@ template <typename T> void XmlNames<T>::addStatusSymbols()
 
 template <typename T> bool XmlNames<T>::checkXmlCharacters(const char* name, td::UINT4 item) const
 {
-    const sc::priv::RefusedAt refused = sc::priv::findRefusedCharacter(name);
-    if (refused.character == sc::priv::cNoRefusal)
+    const char32_t refused = sc::priv::findRefusedCharacter(name);
+    if (refused == sc::priv::cNoRefusal)
         return true;
     SolverData<T>& d = _s.data();
-    d.addError(sc::msg::txtNameCharacterNotAllowed, name, sc::priv::describeCharacter(refused.character).c_str());
+    d.addError(sc::msg::txtNameCharacterNotAllowed, name, sc::priv::describeCharacter(refused).c_str());
     if (item != cNoItem)
         d.itemLocationText(item, cCurrent);
     return false;

@@ -123,14 +123,9 @@ inline char32_t refusedCharacterAt(const char* p, td::UINT4 n)
     return refusedCharacterKind(c) ? c : cNoRefusal;
 }
 
-// The first character of the zero-terminated text that no text may hold (cNoRefusal: none),
-// and its byte offset; a malformed sequence is passed over a byte at a time.
-struct RefusedAt
-{
-    char32_t character = cNoRefusal;
-    td::UINT4 offset = 0;
-};
-inline RefusedAt findRefusedCharacter(const char* text)
+// The first character of the zero-terminated text that no text may hold; cNoRefusal for
+// none. A malformed sequence is passed over a byte at a time.
+inline char32_t findRefusedCharacter(const char* text)
 {
     for (td::UINT4 i = 0; text && text[i];)
     {
@@ -141,10 +136,10 @@ inline RefusedAt findRefusedCharacter(const char* text)
             continue;
         }
         if (const char32_t c = refusedCharacterAt(text + i, n); c != cNoRefusal)
-            return RefusedAt{c, i};
+            return c;
         i += n;
     }
-    return RefusedAt{};
+    return cNoRefusal;
 }
 
 // The character as a message names it: its code point and what it is ("U+FEFF byte-order
