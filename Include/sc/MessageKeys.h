@@ -38,6 +38,8 @@ enum class Road : unsigned char
     X(txtUnknownSymbol,                ParserLog,    "Unknown variable or parameter: @")                               \
     X(txtTwoConsecutiveNumbers,        ParserLog,    "Error in expression (two consecutive numbers without operator)") \
     X(txtNestedConj,                   ParserLog,    "Nested complex conj functions are not allowed!")                 \
+    /* A character no text may hold: its code point and what it is ("U+200B zero-width space"). */                     \
+    X(txtCharacterNotAllowed,          ParserLog,    "Character not allowed: @")                                       \
     /* Error-log text of the XML road: an assignment operator after the one of an equation, */                         \
     /* an assignment or an ODE; the position (1-based) and the text. */                                                \
     X(txtSecondAssignment,             XmlLog,       "Second assignment operator at position @ in: @")                 \
@@ -569,6 +571,7 @@ enum class Road : unsigned char
     X(txtTypeNotReal,                  XmlLog,       "Numeric type is not 'real'")                                     \
     X(txtEpsNotPositive,               XmlLog,       "Model attribute eps is not a positive number: @")                \
     X(txtSectionNotRead,               XmlLog,       "Section @ is not read in a model of type @!")                    \
+    X(txtSectionTwice,                 XmlLog,       "Section @ is given twice in the model!")                         \
     X(txtMissingNLEqs,                 XmlLog,       "Missing NLEqs node!")                                            \
     X(txtMissingNLEq,                  XmlLog,       "Missing Eq node in NLEqs!")                                      \
     X(txtVarsNeqEqs,                   XmlLog,       "Detected @ variables and @ equations!")                          \
@@ -601,6 +604,8 @@ enum class Road : unsigned char
     X(txtParameterNameTooLong,         XmlLog,       "Parameter name is too long! Maximum allowed parameter name "     \
                                                      "length is @ chars! Par name=@")                                  \
     X(txtDTNotANumber,                 XmlLog,       "Attribute dT of Params is not a number: @")                      \
+    X(txtNameCharacterNotAllowed,      XmlLog,       "Character not allowed in name @: @")                             \
+    X(txtVariableGroup,                XmlLog,       "Only a parameter can be a group: Var name=@")                    \
                                                                                                                        \
     /* Error-log texts of the XML road: start values. */                                                               \
     X(txtStartValueError,              XmlLog,       "Error in initial value expression: @")                           \
@@ -618,6 +623,7 @@ enum class Road : unsigned char
     X(txtCannotParseConditional,       XmlLog,       "Cannot parse if-then-else equation with condition: @")           \
     X(txtEquationWithoutFxOrCond,      XmlLog,       "Equation is neither condition (missing cond) nor normal "        \
                                                      "(missing fx)")                                                   \
+    X(txtFxBesideCond,                 XmlLog,       "Equation has both fx and cond, fx=@ cond=@")                     \
     X(txtNoJacobianForEquation,        XmlLog,       "Cannot create Jacobian entry for equation: @")                   \
     X(txtNoJacobianForConditional,     XmlLog,       "Cannot create Jacobian entry for if-then-else equation with "    \
                                                      "condition: @")                                                   \

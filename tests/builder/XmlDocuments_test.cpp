@@ -448,7 +448,6 @@ TEST(XmlDocuments, EquationsByTheirResiduals)
         {"<Eq fx=\"x = 3 // the set point\"/>", -1},
         {"<Eq fx=\"x = a + b // the sum\"/>", -3},
         {"<Eq fx=\"x*1e1\"/>", 20},
-        {"<Eq fx=\"x = 1\" cond=\"x &gt; 0\"/>", 1},
         {"<Eq cond=\"x &gt; 0\"><Then fx=\"x = 5\"><Eq fx=\"x = 7\"/></Then><Else fx=\"x = 6\"/></Eq>", -3},
         {"<Eq cond=\"x &gt; 9\"><Then fx=\"x = 5\"/><Else><Eq cond=\"y &lt; 0\"><Then fx=\"x\"/>"
          "<Else><Eq fx=\"x = y\"/></Else></Eq></Else></Eq>",

@@ -33,7 +33,7 @@ TEST(XmlDocuments, ProcessingRecords)
     ASSERT_TRUE(
         b.nr(processingDoc("<PreProc><Eq fx=\"p = -x\"/><Eq fx=\"x += 1\"/><Eq fx=\"avg &lt;&lt; x &lt;&lt; y\"/>"
                            "<Eq cond=\"x &gt; 1\"><Then fx=\"q = y\"/></Eq>"
-                           "<Eq cond=\"x &gt; 1\" fx=\"q *= 2\"><Then fx=\"q = 0\"/></Eq></PreProc><PostProc/>")))
+                           "<Eq fx=\"q *= 2\"/></PreProc><PostProc/>")))
         << b.errors();
     const auto& pre = b.solver.stores.sections[sl::SolverStores<double>::PreProc];
     ASSERT_EQ(pre.size(), 5u);

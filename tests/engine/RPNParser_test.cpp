@@ -94,7 +94,10 @@ TYPED_TEST(TextRoad, ErrorEntriesCarryLineAndSection)
         {"__ + x", "Unexpected token: __", ""},
         {"x $ y", "Unexpected token: $", "s0"},
         {"x % y", "Unexpected token: %", "s0"},
-        {"x + \xC3\xA9", "Unexpected token: \xC3\xA9", "s0 +"},
+        // A name of another script is a name; a character no text may hold is none.
+        {"x + \xC3\xA9", "Unknown variable or parameter: \xC3\xA9", "s0 +"},
+        {"x\xE2\x80\x8B + y", "Character not allowed: U+200B zero-width space", "s0"},
+        {"x + \x01y", "Character not allowed: U+0001 control character", "s0 +"},
         {"x + " + longName, "Unexpected token: " + longName, "s0 +"},
         {"x + 1" + std::string(300, '0'), "Unexpected token: 1" + std::string(300, '0'), "s0 +"},
         {"sin x", "Missing open bracket after function name!", "sin"},

@@ -84,38 +84,53 @@ template <typename T> std::vector<std::function<sc::ISolver<T>*(sc::ILog*)>> fac
 
 template <typename T> void expectXmlRefusalsOfTheSolverAlone()
 {
-    // The Var element is closed by Vars on the document's third line.
-    const std::string broken =
-        "<?xml version=\"1.0\"?>\n<Model type=\"NR\">\n<Vars><Var name=\"x\"></Vars>\n</Model>\n";
-    // The entry stands at that line too.
-    const std::string entry = "(3,Other):Line no=3: Unexpected closing element name: 'Vars'. Expected: 'Var'";
-    const std::string path = test::scratchPath("brokenDocument.xml");
-    std::ofstream(path, std::ios::binary) << broken;
-    for (const auto& make : factories<T>())
+    // The Var element closed by Vars; an attribute given twice. Each refusal stands at its
+    // line, the error log's entry and the logger's report alike.
+    const struct
     {
-        for (bool withLogger : {true, false})
+        std::string document;
+        std::string refused;
+        std::string message;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\n<Model type=\"NR\">\n<Vars><Var name=\"x\"></Vars>\n</Model>\n", "</Vars>",
+         "Unexpected closing element name: 'Vars'. Expected: 'Var'"},
+        {"<?xml version=\"1.0\"?>\n<Model type=\"NR\">\n<Vars>\n<Var name=\"x\" val=\"1\" "
+         "val=\"2\"/>\n</Vars>\n</Model>\n",
+         "val=\"2\"", "Attribute 'val' given twice in element 'Var'"},
+    };
+    for (const auto& c : cases)
+    {
+        const td::UINT4 line = test::lineOf(c.document, c.refused);
+        const std::string entry =
+            "(" + std::to_string(line) + ",Other):Line no=" + std::to_string(line) + ": " + c.message;
+        const std::string path = test::scratchPath("brokenDocument.xml");
+        std::ofstream(path, std::ios::binary) << c.document;
+        for (const auto& make : factories<T>())
         {
-            for (int kind : {1, 0})
+            for (bool withLogger : {true, false})
             {
-                test::RecordingLog log;
-                sc::ISolver<T>* pSolver = make(withLogger ? &log : nullptr);
-                testing::internal::CaptureStderr();
-                EXPECT_FALSE(pSolver->initFromXML(td::String(kind == 1 ? broken : path), kind));
-                EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << kind;
-                const std::string errors = test::readErrorLog(pSolver->getErrorLog());
-                EXPECT_NE(errors.find(entry), std::string::npos) << kind << "\n" << errors;
-                pSolver->release();
-                if (!withLogger)
-                    continue;
-                // The parser's report reaches the solver's logger instead.
-                bool reported = false;
-                for (const test::RecordingLog::Message& m : log.messages)
-                    reported = reported || m.text.find("Unexpected closing element name") != std::string::npos;
-                EXPECT_TRUE(reported) << kind;
+                for (int kind : {1, 0})
+                {
+                    test::RecordingLog log;
+                    sc::ISolver<T>* pSolver = make(withLogger ? &log : nullptr);
+                    testing::internal::CaptureStderr();
+                    EXPECT_FALSE(pSolver->initFromXML(td::String(kind == 1 ? c.document : path), kind));
+                    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << kind;
+                    const std::string errors = test::readErrorLog(pSolver->getErrorLog());
+                    EXPECT_NE(errors.find(entry), std::string::npos) << kind << "\n" << errors;
+                    pSolver->release();
+                    if (!withLogger)
+                        continue;
+                    // The parser's report reaches the solver's logger instead, at its line.
+                    td::UINT4 reportedAt = 0;
+                    for (const test::RecordingLog::Message& m : log.messages)
+                        reportedAt = m.text.find(c.message) != std::string::npos ? m.line : reportedAt;
+                    EXPECT_EQ(reportedAt, line) << kind << " " << c.message;
+                }
             }
         }
+        std::remove(path.c_str());
     }
-    std::remove(path.c_str());
 }
 
 TEST(EntryPositions, AMalformedXmlDocumentIsTheSolversToReport)

@@ -5,6 +5,7 @@
 #include <sc/MessageKeys.h>
 
 #include "BuildState.h"
+#include "XmlNames.h"
 #include "XmlNodes.h"
 
 namespace sl
@@ -47,6 +48,10 @@ template <typename T> td::INT4 AssignmentText<T>::findSymbol(const char* name, t
         rest += 5;
     }
     const char* dot = std::strchr(rest, '.');
+    // A parameter group's member (k.a of k{a, b}) is a name of its own.
+    const td::INT4 whole = !dot ? -1 : inParent ? pParent->getSymbolIndex(rest) : _s.parser.getSymbolIndex(rest);
+    if (whole >= 0)
+        return whole;
     const td::String symbol = dot ? td::String(rest, static_cast<std::size_t>(dot - rest)) : td::String(rest);
     if (dot)
     {
@@ -110,6 +115,11 @@ char* AssignmentText<T>::splitAssignment(td::UINT4 itemNumber, char* fx, td::UIN
         ++pName;
     for (std::size_t n = std::strlen(pName); n > 0 && isBlank(pName[n - 1]); --n)
         pName[n - 1] = 0;
+    if (!XmlNames<T>(_s).checkXmlCharacters(pName))
+    {
+        splitError(itemNumber);
+        return nullptr;
+    }
     return pName;
 }
 

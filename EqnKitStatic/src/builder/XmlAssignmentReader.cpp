@@ -6,6 +6,7 @@
 
 #include "AssignmentText.h"
 #include "SolverStores.h"
+#include "XmlAttributes.h"
 #include "XmlEquationReader.h"
 #include "XmlExpressions.h"
 #include "XmlNodes.h"
@@ -13,6 +14,7 @@
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 template <typename T> bool XmlAssignmentReader<T>::loadPreProc(const xml::Node& root)
 {
@@ -61,7 +63,11 @@ bool XmlAssignmentReader<T>::loadAssignmentEq(const xml::Node& eq, td::UINT4 i, 
     SolverData<T>& d = _s.data();
     const ElementLine line(d.xmlLine, eq);
     _used.begin();
-    if (const char* fx = attrib(eq, "fx"))
+    const char* fx = attrib(eq, Place::Equations, "Eq", "fx");
+    const char* cond = attrib(eq, Place::Equations, "Eq", "cond");
+    if (fx && cond)
+        return _s.xmlError(sc::msg::txtFxBesideCond, fx, cond);
+    if (fx)
     {
         std::string text(fx);
         td::UINT4 exprStart = 0;
@@ -105,7 +111,7 @@ bool XmlAssignmentReader<T>::loadAssignmentEq(const xml::Node& eq, td::UINT4 i, 
         list.add(pRecord);
         return true;
     }
-    if (!attrib(eq, "cond"))
+    if (!cond)
         return _s.xmlError(sc::msg::txtAssignmentWithoutFxOrCond);
     Tree tree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
     bool ok = XmlEquationReader<T>(_s, _used).loadCondEquation(eq, false, tree, true);

@@ -2,29 +2,12 @@
 
 #include <cstring>
 
+#include <td/Assert.h>
+
 namespace sl::xmlattributes
 {
 namespace
 {
-// Where an element stands, which decides the elements read below it.
-enum class Place : td::BYTE
-{
-    None,          // nothing below is read
-    Root,          // the model element of the document
-    Sections,      // the sections of a model (the root's or a child model's)
-    Vars,          // the declarations of variables
-    Params,        // the declarations of parameters
-    RndGens,       // random generators
-    Equations,     // NLEqs, ECs, PreProc, PostProc and a branch's nested equation
-    Measurements,  // MeasEqs
-    Derivatives,   // ODEqs, TFs: one fx each
-    Branches,      // Then and Else of a conditional equation or assignment
-    Limits,        // the groups of Limits
-    LimitEqs,      // a group's limits and a limit branch's nested ones
-    LimitBranches, // Then and Else of a limit
-    ChildModels    // Init
-};
-
 // The kinds of document (one bit a kind) by which a row's attributes are read.
 constexpr td::BYTE kindBit(ModelKind kind) { return static_cast<td::BYTE>(1u << static_cast<td::BYTE>(kind)); }
 constexpr td::BYTE cAllKinds = 0x0F;
@@ -136,6 +119,15 @@ const char* nameOf(const xml::Node& element)
     return pName ? pName->c_str() : nullptr;
 }
 } // namespace
+
+const char* attrib(const xml::Node& node, Places, const char* element, const char* attribute)
+{
+    TD_ASSERT(!element || node.isEmpty() || std::strcmp(nameOf(node), element) == 0);
+    const td::PoolString* pValue = node.getAttribValue(attribute);
+    return pValue ? pValue->c_str() : nullptr;
+}
+
+bool isSection(const char* name) { return rowOf(Place::Sections, name) != nullptr; }
 
 std::vector<Unread> findUnread(const xml::Node& root, ModelKind kind)
 {

@@ -25,6 +25,7 @@
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 namespace
 {
@@ -38,19 +39,24 @@ enum class FileFailure : td::BYTE
 };
 
 // The parser's reports go to the solver's logger, when it has one, and never to the
-// application's reporter: a solver's document problems are its own.
+// application's reporter: a solver's document problems are its own. A report stands at the
+// document's line of the error the parser keeps (counted from 1, as the error log's entry),
+// where it has one.
 class SolverReporter final : public mu::IErrorReporter
 {
 public:
-    explicit SolverReporter(sc::ILog* pLog) : _pLog(pLog) {}
+    SolverReporter(sc::ILog* pLog, const xml::DOMReader& parser) : _pLog(pLog), _parser(parser) {}
     void report(int, const td::String&, const td::String& message) override
     {
-        if (_pLog)
-            _pLog->showText(message, sc::ILog::Error);
+        if (!_pLog)
+            return;
+        const td::INT4 line = _parser.getLastError().getLine();
+        _pLog->showEntry(sc::ILog::LE{message, line >= 0 ? static_cast<td::UINT4>(line) + 1 : 0, 0}, sc::ILog::Error);
     }
 
 private:
     sc::ILog* _pLog;
+    const xml::DOMReader& _parser;
 };
 
 // A failed parse as entries: the failure, then the parser's last error, both at the
@@ -82,10 +88,11 @@ template <typename T, typename Read> bool readRoot(SolverData<T>& d, const xml::
 template <typename T, typename Read>
 bool readDocument(SolverData<T>& d, const td::String& source, FileFailure failure, Read read)
 {
-    SolverReporter reporter(d.pSolver ? d.pSolver->getLog() : nullptr);
+    sc::ILog* pLog = d.pSolver ? d.pSolver->getLog() : nullptr;
     if (d.settings().inputKind == 1)
     {
         SAXParser parser;
+        SolverReporter reporter(pLog, parser);
         if (!parser.parseMemory(source.c_str(), &reporter, true))
         {
             addParserError(d, sc::msg::txtCannotParseXmlData, parser.getLastError());
@@ -96,6 +103,7 @@ bool readDocument(SolverData<T>& d, const td::String& source, FileFailure failur
     if (d.settings().inputKind != 0)
         return false;
     XmlFileParser parser;
+    SolverReporter reporter(pLog, parser);
     if (parser.parseFile(source, &reporter))
         return readRoot(d, parser.getDocument().getFirstChild(), read);
     const char* text = sc::msg::txtCannotParseFile;
@@ -202,6 +210,17 @@ template <typename T> bool XmlBuilder<T>::checkModelHeader(const xml::Node& root
 
 template <typename T> bool XmlBuilder<T>::checkXmlSections(const xml::Node& root, ModelKind kind)
 {
+    // A section is read once, from its first element: a second stands for something lost.
+    for (xml::Node c = root.getFirstChild(); !c.isEmpty(); c.nextSameName())
+    {
+        const td::PoolString* pName = c.getName();
+        const char* name = pName ? pName->c_str() : "";
+        if (isSection(name) && root.getChild(name).getRecord() != c.getRecord())
+        {
+            const ElementLine line(_s.data().xmlLine, c);
+            return _s.xmlError(sc::msg::txtSectionTwice, name);
+        }
+    }
     const td::BYTE k = static_cast<td::BYTE>(kind);
     for (const SectionKinds& section : cSections)
     {
@@ -283,12 +302,14 @@ template <typename T> bool XmlBuilder<T>::loadWLSModel(const xml::Node& root)
     const td::UINT4 nMeas = count(eq);
     if (nMeas == 0)
         return _s.xmlError(sc::msg::txtNoMeasurements);
-    if (nMeas < _s.getNumVariables())
-        return _s.xmlError(sc::msg::txtTooFewMeasurements);
-    d.results.nEquations = nMeas;
     const xml::Node ecs = child(root, "ECs");
     xml::Node ec = child(ecs, "Eq");
     const td::UINT4 nEC = count(ec);
+    // As a model text counts: the measurements and the constraints together determine the
+    // variables.
+    if (nMeas + nEC < _s.getNumVariables())
+        return _s.xmlError(sc::msg::txtTooFewMeasurements);
+    d.results.nEquations = nMeas;
     // More constraints than variables leave every iteration's system singular.
     if (d.settings().skipCountChecks == 0 && nEC > _s.getNumVariables())
     {
@@ -334,7 +355,7 @@ template <typename T> bool XmlBuilder<T>::loadWLSModel(const xml::Node& root)
 // names no symbol (an expression too) are warned of, at the Eq element.
 template <typename T> double XmlBuilder<T>::measurementWeight(const xml::Node& eq) const
 {
-    const char* w = attrib(eq, "w");
+    const char* w = attrib(eq, Place::Measurements, "Eq", "w");
     if (!w)
         return 1.0;
     double number = 1.0;
@@ -386,7 +407,7 @@ template <typename T> bool XmlBuilder<T>::loadODEModel(const xml::Node& root)
             Evaluator<T>* pEquation = d.newEvaluator();
             d.clearHeldKey();
             ok = tree.createEvaluator(pEquation) ||
-                 _s.xmlExpressionError(sc::msg::txtNoExpressionForEq, attrib(eq, "fx"));
+                 _s.xmlExpressionError(sc::msg::txtNoExpressionForEq, attrib(eq, Place::Derivatives, "Eq", "fx"));
             if (ok)
                 d.stores.equations.add(pEquation);
         }

@@ -2,11 +2,13 @@
 
 #include <sc/MessageKeys.h>
 
+#include "XmlAttributes.h"
 #include "XmlNodes.h"
 
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 template <typename T> bool XmlChildModels<T>::loadInitModels(const xml::Node& root)
 {
@@ -21,9 +23,9 @@ template <typename T> bool XmlChildModels<T>::loadInitModels(const xml::Node& ro
     using Result = typename ISolverServices<T>::SubModelBuild;
     for (td::UINT4 m = 0; m < n; ++m, model.nextSameName())
     {
-        const char* name = attrib(model, "name");
-        const char* type = attrib(model, "type");
-        const char* domain = attrib(model, "domain");
+        const char* name = attrib(model, Place::ChildModels, "Model", "name");
+        const char* type = attrib(model, Place::ChildModels, "Model", "type");
+        const char* domain = attrib(model, Place::ChildModels, "Model", "domain");
         if (!name)
             return _s.xmlError(sc::msg::txtChildWithoutName);
         if (!type)

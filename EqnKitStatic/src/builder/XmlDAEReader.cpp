@@ -4,6 +4,7 @@
 
 #include "DAERows.h"
 #include "JacobianBuilder.h"
+#include "XmlAttributes.h"
 #include "XmlDAESymbols.h"
 #include "XmlDeclarationReader.h"
 #include "XmlEquationReader.h"
@@ -17,6 +18,7 @@
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 template <typename T> bool XmlDAEReader<T>::checkXmlDAECounts(td::UINT4 nNL)
 {
@@ -54,7 +56,7 @@ bool XmlDAEReader<T>::expandXmlODEs(const xml::Node& odeqs, td::UINT4 nODE, td::
         for (td::UINT4 k = 0; ok && k < nRows; ++k)
         {
             ok = rowsOfODEs.compileRow(rows[k], row++, nonZeros) ||
-                 _s.xmlError(sc::msg::txtNoJacobianForODE, attrib(eq, "fx"));
+                 _s.xmlError(sc::msg::txtNoJacobianForODE, attrib(eq, Place::Derivatives, "Eq", "fx"));
         }
         tree.reset(d.treeOption != 0);
         _s.releaseTrees();

@@ -6,6 +6,7 @@
 
 #include <sc/MessageKeys.h>
 
+#include "XmlAttributes.h"
 #include "XmlDAESymbols.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
@@ -15,11 +16,12 @@
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 void XmlParam::read(const xml::Node& el)
 {
     element = el;
-    name = attrib(el, "name");
+    name = attrib(el, Place::Params, "Param", "name");
     const char* open = name ? std::strchr(name, '{') : nullptr;
     if (!open || open == name)
         return;
@@ -49,13 +51,13 @@ template <typename T> bool XmlDeclarationReader<T>::loadVarsAndParams(const xml:
     if (vars.isEmpty())
         return _s.xmlError(sc::msg::txtMissingVars);
     const ElementLine varsLine(d.xmlLine, vars);
-    vars.getBoolAttrib("out", _outAll);
+    _outAll = isTrueText(attrib(vars, Place::Sections, "Vars", "out"));
     const td::UINT4 nVarElements = countChildren(vars, "Var");
     if (nVarElements == 0)
         return _s.xmlError(sc::msg::txtNoVariableDeclared);
     if constexpr (ValueTraits<T>::isComplex)
     {
-        const char* conj = attrib(vars, "conj");
+        const char* conj = attrib(vars, Place::Sections, "Vars", "conj");
         const bool partners = !conj || isTrueText(conj);
         _s.setConjugatePartners(partners);
         _perVariable = partners ? 2 : 1;
@@ -178,9 +180,12 @@ template <typename T> bool XmlDeclarationReader<T>::readVarNames(const xml::Node
     for (xml::Node v = child(vars, "Var"); !v.isEmpty(); v.nextSameName(), ++item)
     {
         const ElementLine line(d.xmlLine, v);
-        const char* name = attrib(v, "name");
+        const char* name = attrib(v, Place::Vars, "Var", "name");
         if (!name || !*name)
             return _s.xmlError(sc::msg::txtEmptyVariableName);
+        // As a parameter's name reads it: variables have no groups.
+        if (std::strchr(name + 1, '{'))
+            return _s.xmlError(sc::msg::txtVariableGroup, name);
         if (!XmlNames<T>(_s).checkXmlName(name, item, true))
             return false;
         const td::String text(name);
@@ -241,7 +246,7 @@ template <typename T> bool XmlDeclarationReader<T>::readParamNames()
         }
         const td::String text(p.name);
         const td::String base = p.group && p.wellFormed ? td::String(p.name, p.baseLength()) : text;
-        if (!names.checkXmlName(base.c_str(), i, true))
+        if (!names.checkXmlCharacters(p.name, i) || !names.checkXmlName(base.c_str(), i, true))
             return false;
         if (_s.parser.hasSymbol(text))
             return declaredTwice(i, text);
@@ -268,18 +273,18 @@ template <typename T> bool XmlDeclarationReader<T>::readVarValues(const xml::Nod
     d.currentSection = static_cast<td::BYTE>(ErrorSection::Vars);
     for (xml::Node v = child(vars, "Var"); !v.isEmpty(); v.nextSameName())
     {
-        const td::UINT4 symbol = static_cast<td::UINT4>(_s.parser.getSymbolIndex(attrib(v, "name")));
+        const td::UINT4 symbol =
+            static_cast<td::UINT4>(_s.parser.getSymbolIndex(attrib(v, Place::Vars, "Var", "name")));
         T value(0);
-        if (!XmlStartValues<T>(_s, _used).readStartValue(v, symbol, _deferred, value))
+        if (!XmlStartValues<T>(_s, _used).readStartValue(v, attrib(v, Place::Vars, "Var", "val"), symbol, _deferred,
+                                                         value))
         {
             d.itemLocationText(symbol, cCurrent);
             d.currentSection = 0;
             return false;
         }
         _s.values().push(value);
-        bool out = _outAll;
-        if (!_outAll)
-            v.getBoolAttrib("out", out);
+        const bool out = _outAll || isTrueText(attrib(v, Place::Vars, "Var", "out"));
         if (out)
             info[symbol].kind = 2;
         if (_perVariable == 2)
@@ -294,7 +299,7 @@ template <typename T> bool XmlDeclarationReader<T>::readVarValues(const xml::Nod
 
 template <typename T> bool XmlDeclarationReader<T>::readStepAttribute(const xml::Node& params)
 {
-    const char* dT = attrib(params, "dT");
+    const char* dT = attrib(params, Place::Sections, "Params", "dT");
     if (!dT || !*dT)
         return true;
     SolverData<T>& d = _s.data();
@@ -326,21 +331,20 @@ template <typename T> bool XmlDeclarationReader<T>::readParamValues()
     {
         const XmlParam& p = _params[j];
         const ElementLine line(d.xmlLine, p.element);
+        const char* val = attrib(p.element, Place::Params, "Param", "val");
         if (!_dynamic && d.results.indexOfDeltaTParam < 0 && !p.group && !std::strcmp(p.name, "dT"))
         {
             d.results.indexOfDeltaTParam = static_cast<td::INT4>(p.first);
             double step = 0;
-            if (const char* val = attrib(p.element, "val"); val && parseWholeNumber(step, val))
+            if (val && parseWholeNumber(step, val))
                 d.results.stepValue = step;
         }
-        bool out = false;
-        if (_dynamic)
-            p.element.getBoolAttrib("out", out);
+        const bool out = _dynamic && isTrueText(attrib(p.element, Place::Params, "Param", "out"));
         for (td::UINT4 m = 0; m < p.count(); ++m)
         {
             const td::UINT4 symbol = _nVars + p.first + m;
             T value(0);
-            if (!XmlStartValues<T>(_s, _used).readStartValue(p.element, symbol, _deferred, value))
+            if (!XmlStartValues<T>(_s, _used).readStartValue(p.element, val, symbol, _deferred, value))
             {
                 d.itemLocationText(j, cCurrent);
                 d.currentSection = 0;

@@ -8,12 +8,14 @@
 #include "AssignmentText.h"
 #include "JacobianBuilder.h"
 #include "SolverData.h"
+#include "XmlAttributes.h"
 #include "XmlExpressions.h"
 #include "XmlNodes.h"
 
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 template <typename T>
 bool XmlEquationReader<T>::loadEquation(const xml::Node& eq, td::UINT4 eqIndex, td::UINT4& nonZeroCount, char kind)
@@ -23,10 +25,12 @@ bool XmlEquationReader<T>::loadEquation(const xml::Node& eq, td::UINT4 eqIndex, 
     _s.parser.clearTokens();
     _used.begin();
     Tree top(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
-    const char* fx = attrib(eq, "fx");
-    const char* cond = fx ? nullptr : attrib(eq, "cond");
+    const char* fx = attrib(eq, Place::Equations | Place::Measurements, "Eq", "fx");
+    const char* cond = attrib(eq, Place::Equations | Place::Measurements, "Eq", "cond");
     bool ok = false;
-    if (fx)
+    if (fx && cond)
+        _s.xmlError(sc::msg::txtFxBesideCond, fx, cond);
+    else if (fx)
         ok = XmlExpressions<T>(_s).makeEquation(fx, top, false) || _s.xmlError(sc::msg::txtCannotParseEquation, fx);
     else if (cond)
     {
@@ -56,7 +60,7 @@ bool XmlEquationReader<T>::loadEquation(const xml::Node& eq, td::UINT4 eqIndex, 
 template <typename T> bool XmlEquationReader<T>::loadCondEquation(const xml::Node& condNode, bool elseRequired,
                                                                   Tree& tree, bool assignmentMode, td::UINT4 depth)
 {
-    const char* cond = attrib(condNode, "cond");
+    const char* cond = attrib(condNode, Place::Equations | Place::Measurements, "Eq", "cond");
     TD_ASSERT(cond);
     const ElementLine line(_s.data().xmlLine, condNode);
     if (depth > cMaxXmlNesting)
@@ -88,7 +92,8 @@ template <typename T> bool XmlEquationReader<T>::loadBranch(const xml::Node& bra
                                                             bool assignmentMode, td::UINT4 depth, Tree*& pOut)
 {
     const char* syntaxText = isThen ? sc::msg::txtThenSyntax : sc::msg::txtElseSyntax;
-    if (const char* fx = attrib(branch, "fx"))
+    if (const char* fx =
+            isThen ? attrib(branch, Place::Branches, "Then", "fx") : attrib(branch, Place::Branches, "Else", "fx"))
     {
         const ElementLine line(_s.data().xmlLine, branch);
         pOut = _s.newTree();
@@ -116,16 +121,18 @@ template <typename T> bool XmlEquationReader<T>::loadBranch(const xml::Node& bra
     const xml::Node eq = child(branch, "Eq");
     if (eq.isEmpty())
         return _s.xmlError(isThen ? sc::msg::txtMissingThenEquation : sc::msg::txtMissingElseEquation);
+    const char* fx = attrib(eq, Place::Equations, "Eq", "fx");
+    const char* cond = attrib(eq, Place::Equations, "Eq", "cond");
     // An assignment's branch names its target in its own fx.
     if (assignmentMode)
-        return _s.xmlError(sc::msg::txtBranchNeedsFx, attrib(eq, "fx"));
+        return _s.xmlError(sc::msg::txtBranchNeedsFx, fx);
     pOut = _s.newTree();
-    if (const char* fx = attrib(eq, "fx"))
-    {
-        const ElementLine line(_s.data().xmlLine, eq);
+    const ElementLine line(_s.data().xmlLine, eq);
+    if (fx && cond)
+        return _s.xmlError(sc::msg::txtFxBesideCond, fx, cond);
+    if (fx)
         return XmlExpressions<T>(_s).makeEquation(fx, *pOut, false);
-    }
-    if (!attrib(eq, "cond"))
+    if (!cond)
         return false;
     return loadCondEquation(eq, elseRequired, *pOut, false, depth + 1);
 }

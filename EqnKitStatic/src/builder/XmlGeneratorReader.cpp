@@ -7,6 +7,7 @@
 #include <sc/MessageKeys.h>
 
 #include "RndGen.h"
+#include "XmlAttributes.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
 #include "XmlTexts.h"
@@ -14,6 +15,7 @@
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 namespace
 {
@@ -30,7 +32,7 @@ private:
     // A parameter that must be there; missing names the entry written without it.
     bool need(const char* attribName, const char* missing, double& v)
     {
-        const char* text = attrib(_gen, attribName);
+        const char* text = attrib(_gen, Place::RndGens, "RndGen", attribName);
         if (!text)
         {
             _d.addError(missing, _name);
@@ -47,7 +49,7 @@ private:
     bool optional(const char* attribName, double& v)
     {
         v = 0;
-        const char* text = attrib(_gen, attribName);
+        const char* text = attrib(_gen, Place::RndGens, "RndGen", attribName);
         if (!text)
             return true;
         return (xmlnodes::parseWholeNumber(v, text) && std::isfinite(v)) || invalid(attribName);
@@ -69,7 +71,7 @@ private:
 template <typename T> rnd::Gen* RndGenReader<T>::uniform()
 {
     // The real form unless a real attribute says otherwise.
-    const char* real = attrib(_gen, "real");
+    const char* real = attrib(_gen, Place::RndGens, "RndGen", "real");
     double min = 0, max = 0;
     if (!real || isTrueText(real))
     {
@@ -150,8 +152,8 @@ template <typename T> bool XmlGeneratorReader<T>::loadRndGens(const xml::Node& r
     for (td::UINT4 p = 0; p < n; ++p, gen.nextSameName())
     {
         const ElementLine line(d.xmlLine, gen);
-        const char* name = attrib(gen, "name");
-        const char* type = attrib(gen, "type");
+        const char* name = attrib(gen, Place::RndGens, "RndGen", "name");
+        const char* type = attrib(gen, Place::RndGens, "RndGen", "type");
         rnd::Gen* pGen = nullptr;
         if (name && !XmlNames<T>(_s).checkXmlName(name, p, true))
         {

@@ -7,12 +7,14 @@
 #include "AssignmentText.h"
 #include "LimitGroups.h"
 #include "SolverData.h"
+#include "XmlAttributes.h"
 #include "XmlExpressions.h"
 #include "XmlNodes.h"
 
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 template <typename T> bool XmlLimitReader<T>::loadLimits(const xml::Node& root)
 {
@@ -37,8 +39,8 @@ template <typename T> bool XmlLimitReader<T>::loadLimits(const xml::Node& root)
     for (td::UINT4 g = 0; g < nGroups; ++g, group.nextSameName())
     {
         const ElementLine groupLine(d.xmlLine, group);
-        bool enabled = true;
-        group.getBoolAttrib("enabled", enabled);
+        const char* enabledText = attrib(group, Place::Limits, "Group", "enabled");
+        const bool enabled = !enabledText || isTrueText(enabledText);
         xml::Node eq = child(group, "Eq");
         const td::UINT4 n = count(eq);
         Evaluator<T>* pFirst = sl::allocLimitGroup(groups, *d.pEvaluatorPool, g, static_cast<td::INT4>(n), enabled);
@@ -63,9 +65,12 @@ template <typename T>
 bool XmlLimitReader<T>::loadLimitEquation(const xml::Node& node, Evaluator<T>* pRecord, td::UINT4 depth)
 {
     const ElementLine line(_s.data().xmlLine, node);
-    const char* cond = attrib(node, "cond");
+    const char* cond = attrib(node, Place::LimitEqs, "Eq", "cond");
+    const char* fx = attrib(node, Place::LimitEqs, "Eq", "fx");
     if (!cond)
-        return loadLimitAssignment(node, pRecord);
+        return loadLimitAssignment(node, fx, pRecord);
+    if (fx)
+        return _s.xmlError(sc::msg::txtFxBesideCond, fx, cond);
     if (depth > cMaxXmlNesting)
         return _s.xmlError(sc::msg::txtConditionsTooDeep, cMaxXmlNesting, cond);
     const xml::Node thenNode = child(node, "Then");
@@ -97,7 +102,9 @@ template <typename T> bool XmlLimitReader<T>::loadLimitBranch(const xml::Node& b
 {
     SolverData<T>& d = _s.data();
     td::BYTE signal = cNoSignal;
-    if (const char* word = attrib(branch, "signal"))
+    const char* word = isThen ? attrib(branch, Place::LimitBranches, "Then", "signal")
+                              : attrib(branch, Place::LimitBranches, "Else", "signal");
+    if (word)
     {
         signal = sl::getSignalCode(word);
         if (signal == cNoSignal)
@@ -110,13 +117,14 @@ template <typename T> bool XmlLimitReader<T>::loadLimitBranch(const xml::Node& b
         }
     }
     const xml::Node eq = child(branch, "Eq");
-    if (attrib(branch, "fx"))
+    if (const char* fx = isThen ? attrib(branch, Place::LimitBranches, "Then", "fx")
+                                : attrib(branch, Place::LimitBranches, "Else", "fx"))
     {
         if (!eq.isEmpty())
             return _s.xmlError(isThen ? sc::msg::txtThenFxAndEq : sc::msg::txtElseFxAndEq, cond);
         n = 1;
         pFirst = d.newEvaluator();
-        if (!loadLimitAssignment(branch, pFirst))
+        if (!loadLimitAssignment(branch, fx, pFirst))
             return false;
     }
     else
@@ -137,10 +145,10 @@ template <typename T> bool XmlLimitReader<T>::loadLimitBranch(const xml::Node& b
     return true;
 }
 
-template <typename T> bool XmlLimitReader<T>::loadLimitAssignment(const xml::Node& node, Evaluator<T>* pRecord)
+template <typename T>
+bool XmlLimitReader<T>::loadLimitAssignment(const xml::Node& node, const char* fx, Evaluator<T>* pRecord)
 {
     const ElementLine line(_s.data().xmlLine, node);
-    const char* fx = attrib(node, "fx");
     if (!fx)
         return _s.xmlError(sc::msg::txtLimitWithoutFx);
     std::string text(fx);

@@ -28,7 +28,8 @@ public:
 private:
     bool loadLimitBranch(const xml::Node& branch, const char* cond, bool isThen, Evaluator<T>*& pFirst, td::UINT4& n,
                          td::UINT4 depth);
-    bool loadLimitAssignment(const xml::Node& node, Evaluator<T>* pRecord);
+    // The assignment fx of node (a limit or a branch; null: none) into the record.
+    bool loadLimitAssignment(const xml::Node& node, const char* fx, Evaluator<T>* pRecord);
 
     BuildState<T>& _s;
     UsedVariables<T>& _used;

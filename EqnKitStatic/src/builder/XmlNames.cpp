@@ -2,6 +2,7 @@
 
 #include <sc/MessageKeys.h>
 #include <sc/priv/LanguageWords.h>
+#include <sc/priv/TextCharacters.h>
 
 #include "XmlNodes.h"
 
@@ -40,8 +41,22 @@ template <typename T> void XmlNames<T>::addStatusSymbols()
     }
 }
 
+template <typename T> bool XmlNames<T>::checkXmlCharacters(const char* name, td::UINT4 item) const
+{
+    const char32_t refused = sc::priv::findRefusedCharacter(name);
+    if (refused == sc::priv::cNoRefusal)
+        return true;
+    SolverData<T>& d = _s.data();
+    d.addError(sc::msg::txtNameCharacterNotAllowed, name, sc::priv::describeCharacter(refused).c_str());
+    if (item != cNoItem)
+        d.itemLocationText(item, cCurrent);
+    return false;
+}
+
 template <typename T> bool XmlNames<T>::checkXmlName(const char* name, td::UINT4 item, bool inExpressions) const
 {
+    if (!checkXmlCharacters(name, item))
+        return false;
     // Expressions read functions, constants, truth and logical words before symbols and
     // generators; a statistic is fed by its name, which may be a function's (avg).
     if (inExpressions ? !sc::priv::isLanguageWord(name, ValueTraits<T>::isComplex) : !sc::priv::isReservedWord(name))

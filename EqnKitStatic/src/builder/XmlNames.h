@@ -1,6 +1,7 @@
 // The names an XML model document declares and the build generates: registered as the next
-// symbols (without conjugate partners), refused when the language reads them otherwise or
-// when a generated one is taken, and the solver-status symbols after them.
+// symbols (without conjugate partners), refused when the language reads them otherwise, when
+// they hold a character no text may hold or when a generated one is taken, and the
+// solver-status symbols after them.
 #pragma once
 
 #include <complex>
@@ -31,6 +32,10 @@ public:
     // symbol or a generator) also a function, constant, truth or logical word. False after
     // an entry naming it.
     bool checkXmlName(const char* name, td::UINT4 item, bool inExpressions) const;
+    // A name (of a declaration, or one an equation's text names before its sign: an ODE's
+    // state, a transfer function's output or input, an assignment's target) that holds a
+    // character no text may hold; false after an entry naming both.
+    bool checkXmlCharacters(const char* name, td::UINT4 item = xmlnodes::cNoItem) const;
     // base, suffix and k > 0, cut to 47 characters.
     static td::String generatedName(const td::String& base, const char* suffix, int k = 0);
 

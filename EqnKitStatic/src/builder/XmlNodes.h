@@ -33,10 +33,12 @@ inline td::UINT4 count(const xml::Node& first)
 
 inline td::UINT4 countChildren(const xml::Node& node, const char* name) { return count(child(node, name)); }
 
-// An attribute's text (the empty text for an empty value); null when it is absent.
-inline const char* attrib(const xml::Node& node, const char* name)
+// An attribute's text of the model element, the root of a document or a child model read as
+// one (the empty text for an empty value); null when it is absent. Every other element's
+// attributes are read naming the element (xmlattributes::attrib).
+inline const char* attrib(const xml::Node& root, const char* name)
 {
-    const td::PoolString* pValue = node.getAttribValue(name);
+    const td::PoolString* pValue = root.getAttribValue(name);
     return pValue ? pValue->c_str() : nullptr;
 }
 

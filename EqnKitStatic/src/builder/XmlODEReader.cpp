@@ -4,16 +4,19 @@
 
 #include <sc/MessageKeys.h>
 
+#include "XmlAttributes.h"
+#include "XmlNames.h"
 #include "XmlNodes.h"
 
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 template <typename T> bool XmlODEReader<T>::splitODEEquation(const xml::Node& eq, const char*& fx, td::String& name,
                                                              td::UINT4& equationSign, bool& integralForm)
 {
-    fx = attrib(eq, "fx");
+    fx = attrib(eq, Place::Derivatives, "Eq", "fx");
     if (!fx)
         return _s.xmlError(sc::msg::txtODEWithoutFx);
     const char* sign = std::strchr(fx, '=');
@@ -38,7 +41,7 @@ template <typename T> bool XmlODEReader<T>::splitODEEquation(const xml::Node& eq
             return _s.xmlError(sc::msg::txtODEWithoutState, fx);
     }
     name = td::String(b, static_cast<std::size_t>(e - b));
-    return true;
+    return XmlNames<T>(_s).checkXmlCharacters(name.c_str());
 }
 
 template <typename T> const char* XmlODEReader<T>::checkODEEquation(const xml::Node& eq, const char*& fx,

@@ -63,12 +63,11 @@ bool XmlStartValues<T>::makeInitialValueExpression(td::UINT4 symbol, const char*
     return ok || _s.xmlExpressionError(sc::msg::txtStartValueNoExpression, text);
 }
 
-template <typename T>
-bool XmlStartValues<T>::readStartValue(const xml::Node& element, td::UINT4 symbol, XmlDeferredList& deferred, T& value)
+template <typename T> bool XmlStartValues<T>::readStartValue(const xml::Node& element, const char* val,
+                                                             td::UINT4 symbol, XmlDeferredList& deferred, T& value)
 {
     value = T(0);
     const ElementLine line(_s.data().xmlLine, element);
-    const char* val = attrib(element, "val");
     if (!val)
         return true;
     if constexpr (ValueTraits<T>::isComplex)

@@ -34,9 +34,10 @@ public:
     // Start values are read with collection off.
     XmlStartValues(BuildState<T>& state, UsedVariables<T>& used) : _s(state), _used(used) {}
 
-    // The val attribute of a Var or Param element for symbol: a number (a complex
-    // constant), else an expression; none gives 0.
-    bool readStartValue(const xml::Node& element, td::UINT4 symbol, XmlDeferredList& deferred, T& value);
+    // The val attribute (null: none) of a Var or Param element for symbol: a number (a
+    // complex constant), else an expression; none gives 0.
+    bool readStartValue(const xml::Node& element, const char* val, td::UINT4 symbol, XmlDeferredList& deferred,
+                        T& value);
     // Its value when the text reads no symbol; else deferred for symbol (out stays 0).
     bool makeInitialValueExpression(td::UINT4 symbol, const char* text, XmlDeferredList& list, T& out);
     // The deferred start values, each after those it reads.

@@ -5,12 +5,14 @@
 #include <sc/MessageKeys.h>
 
 #include "StatisticsNames.h"
+#include "XmlAttributes.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
 
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 template <typename T> bool XmlStatisticsReader<T>::loadStats(const xml::Node& root)
 {
@@ -21,9 +23,9 @@ template <typename T> bool XmlStatisticsReader<T>::loadStats(const xml::Node& ro
     StatisticsStore<T>& store = d.stores.statistics;
     d.currentSection = static_cast<td::BYTE>(ErrorSection::Stats);
     const ElementLine line(d.xmlLine, stats);
-    const char* text = attrib(stats, "name");
+    const char* text = attrib(stats, Place::Sections, "Stats", "name");
     if (!text)
-        text = attrib(stats, "names");
+        text = attrib(stats, Place::Sections, "Stats", "names");
     bool ok = true;
     if (!text)
         ok = _s.xmlError(sc::msg::txtStatsWithoutName);

@@ -10,13 +10,16 @@
 #include "DAERows.h"
 #include "TFStateSpace.h"
 #include "TextLexer.h"
+#include "XmlAttributes.h"
 #include "XmlDAESymbols.h"
+#include "XmlDeclarationReader.h"
 #include "XmlNames.h"
 #include "XmlNodes.h"
 
 namespace sl
 {
 using namespace xmlnodes;
+using namespace xmlattributes;
 
 namespace
 {
@@ -29,10 +32,10 @@ td::String trimmed(const char* b, const char* e)
     return b < e ? td::String(b, static_cast<std::size_t>(e - b)) : td::String();
 }
 
-// The names the Var of vars and the Param of params declare, and the time and the step
-// that every dynamic model has. A group's members (k.a of k{a, b}) are no names an
-// expression reads. The names are of a type of this file, so that the set's code stays inside
-// the library (a set of standard strings would be exported with it).
+// The names the Var of vars and the Param of params declare (a group's members, k.a and k.b
+// of k{a, b}, in its place), and the time and the step that every dynamic model has. The
+// names are of a type of this file, so that the set's code stays inside the library (a set
+// of standard strings would be exported with it).
 struct Name : std::string
 {
     using std::string::string;
@@ -45,13 +48,19 @@ using Names = std::unordered_set<Name, NameHash>;
 Names declaredNames(const xml::Node& vars, const xml::Node& params)
 {
     Names names{"t", "dT"};
-    for (const auto& [section, element] : {std::pair{&vars, "Var"}, {&params, "Param"}})
+    for (xml::Node v = child(vars, "Var"); !v.isEmpty(); v.nextSameName())
     {
-        for (xml::Node e = child(*section, element); !e.isEmpty(); e.nextSameName())
-        {
-            if (const char* name = attrib(e, "name"))
-                names.insert(name);
-        }
+        if (const char* name = attrib(v, Place::Vars, "Var", "name"))
+            names.insert(name);
+    }
+    for (xml::Node p = child(params, "Param"); !p.isEmpty(); p.nextSameName())
+    {
+        XmlParam param;
+        param.read(p);
+        if (!param.group && param.name)
+            names.insert(param.name);
+        for (const td::String& member : param.members)
+            names.insert(member.c_str());
     }
     return names;
 }
@@ -92,7 +101,7 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs, const xm
     for (xml::Node eq = child(tfs, "Eq"); !eq.isEmpty(); eq.nextSameName(), ++i)
     {
         const ElementLine line(d.xmlLine, eq);
-        const char* fx = attrib(eq, "fx");
+        const char* fx = attrib(eq, Place::Derivatives, "Eq", "fx");
         if (!fx)
             return fail(sc::msg::txtTFWithoutFx);
         const char* e = std::strchr(fx, '=');
@@ -110,6 +119,9 @@ template <typename T> bool XmlTFReader<T>::loadTF(const xml::Node& tfs, const xm
         text.output = trimmed(fx, slash);
         text.input = trimmed(slash + 1, e);
         text.fn = trimmed(e + 1, e + std::strlen(e));
+        const XmlNames<T> names(_s);
+        if (!names.checkXmlCharacters(text.output.c_str()) || !names.checkXmlCharacters(text.input.c_str()))
+            return fail(nullptr);
         // So would a second function of one output.
         for (td::UINT4 j = 0; j < i; ++j)
         {

@@ -1,5 +1,6 @@
 #include "RPNParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -379,7 +380,10 @@ template <typename T> bool RPNParser<T>::resolveName(Tok& token, bool& expectOpe
 
     const char* name = _lexer.buffer();
     const td::UINT4 length = _lexer.length();
-    const bool keyed = length <= static_cast<td::UINT4>(td::StrKey::Length);
+    // A key of 9 bytes keeps 7 bits of each: a name of other scripts that long is no word.
+    const bool keyed = length < static_cast<td::UINT4>(td::StrKey::Length) ||
+                       (length == static_cast<td::UINT4>(td::StrKey::Length) &&
+                        std::none_of(name, name + length, [](char c) { return (c & 0x80) != 0; }));
     const td::StrKey key = keyed ? td::StrKey(name, static_cast<int>(length)) : td::StrKey();
     if (keyed)
     {
@@ -460,6 +464,9 @@ template <typename T> bool RPNParser<T>::tokenize(const char* text, td::BYTE& la
     {
         Tok token;
         token.type = _lexer.next(startsSignedNumber<T>(_prevType));
+        if (token.type == C::UNUSABLE && _lexer.refusedCharacter() != sc::priv::cNoRefusal)
+            return textError(sc::msg::txtCharacterNotAllowed,
+                             sc::priv::describeCharacter(_lexer.refusedCharacter()).c_str());
         if (token.type == C::UNUSABLE)
             return textError(sc::msg::txtUnexpectedToken, _lexer.lexeme());
         token.column = lexemeColumn();

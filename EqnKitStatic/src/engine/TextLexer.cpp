@@ -1,6 +1,9 @@
 #include "TextLexer.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include <td/StringUtils.h>
 
 #include "Token.h"
 
@@ -15,6 +18,33 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
 bool isLineEnd(char c) { return c == 0 || c == '\n' || c == '\r'; }
+
+// Bytes of the name character at p: a letter, a digit, '_', or a character of several bytes
+// that a text may hold (a letter of any script, as the model text reads it); 0 for another.
+td::UINT4 nameCharAt(const char* p)
+{
+    if (isNameChar(*p))
+        return 1;
+    if (static_cast<unsigned char>(*p) < 0x80)
+        return 0;
+    const td::UINT4 n = td::getUTF8CharLength(p, 4);
+    return n > 1 && sc::priv::refusedCharacterAt(p, n) == sc::priv::cNoRefusal ? n : 0;
+}
+
+// The end of the name that starts at p: its name characters, and a point between two of
+// them, which joins a group's member to its base (k.a of a parameter group k{a, b}).
+const char* nameEnd(const char* p)
+{
+    for (;;)
+    {
+        if (const td::UINT4 n = nameCharAt(p))
+            p += n;
+        else if (*p == '.' && nameCharAt(p + 1))
+            ++p;
+        else
+            return p;
+    }
+}
 
 const char* skipDigits(const char* p)
 {
@@ -131,6 +161,8 @@ td::BYTE TextLexer::scanOperator(const char* p)
     const char* pEnd = p + 1;
     while ((static_cast<unsigned char>(*pEnd) & 0xC0) == 0x80)
         ++pEnd;
+    if (const td::UINT4 n = td::getUTF8CharLength(p, 4); n == static_cast<td::UINT4>(pEnd - p))
+        _refused = sc::priv::refusedCharacterAt(p, n);
     td::UINT4 cursor = _cursor;
     finish(pEnd, C::UNUSABLE);
     _cursor = cursor;
@@ -141,14 +173,13 @@ td::BYTE TextLexer::next(bool minusStartsNumber)
 {
     const char* p = skipSpace(_pText + _cursor);
     _pStart = p;
+    _refused = sc::priv::cNoRefusal;
     if (*p == 0)
         return finish(p, C::END_OF_TEXT);
-    if (isLetter(*p) || *p == '_')
+    if (!isDigit(*p) && nameCharAt(p))
     {
-        const char* pEnd = p;
-        bool underscoresOnly = true;
-        for (; isNameChar(*pEnd); ++pEnd)
-            underscoresOnly = underscoresOnly && *pEnd == '_';
+        const char* pEnd = nameEnd(p);
+        const bool underscoresOnly = std::all_of(p, pEnd, [](char c) { return c == '_'; });
         return finish(pEnd, underscoresOnly ? C::UNUSABLE : C::IDENTIFIER);
     }
     bool negative = *p == '-' && isDigit(p[1]) && minusStartsNumber;

@@ -1,8 +1,10 @@
 // Lexer of the expression parser's text road: one lexeme per call from a cursor into an
 // equation text. Blanks, tabs and line breaks separate lexemes; `//` comments out the
-// rest of its line.
+// rest of its line. Names hold letters of every script; a character no text may hold
+// (sc/priv/TextCharacters.h) is a lexeme of its own that cannot be used.
 #pragma once
 
+#include <sc/priv/TextCharacters.h>
 #include <td/String.h>
 #include <td/Types.h>
 
@@ -29,6 +31,9 @@ public:
     // The lexeme, zero-terminated; empty when it did not fit the buffer.
     const char* buffer() const { return _buffer; }
     td::UINT4 length() const { return _length; }
+    // After an unusable lexeme: the character it is when no text may hold it (a control, an
+    // invisible character, a space other than the blank); sc::priv::cNoRefusal otherwise.
+    char32_t refusedCharacter() const { return _refused; }
     // The lexeme as written, also when it is too long for the buffer.
     td::String lexeme() const { return td::String(_pStart ? _pStart : "", _pStart ? _length : 0); }
     bool equals(const char* word) const;
@@ -47,6 +52,7 @@ private:
     td::UINT4 _cursor = 0;
     td::UINT4 _length = 0;
     char _buffer[cBufferSize] = {};
+    char32_t _refused = sc::priv::cNoRefusal;
     bool _complex;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include <td/StringUtils.h>
 #include <td/Types.h>
 
 namespace sc::priv
@@ -53,12 +54,31 @@ inline constexpr RefusedCharacters cRefusedCharacters[] = {
     {0xE0100, 0xE01EF, "variation selector"},
 };
 
-// What the character is when a text may not hold it; null for any other character.
+// Whether the ranges of the table ascend without overlap, each from its first to its last.
+constexpr bool rangesAscend()
+{
+    char32_t next = 0;
+    for (const RefusedCharacters& r : cRefusedCharacters)
+    {
+        if (r.first < next || r.last < r.first)
+            return false;
+        next = r.last + 1;
+    }
+    return true;
+}
+static_assert(rangesAscend(), "the ranges of cRefusedCharacters must ascend without overlap");
+
+// What the character is when a text may not hold it; null for any other character. The one
+// rule of every road that reads a text: the model text's lexer, the XML road's names and the
+// lexer of its expressions.
 constexpr const char* refusedCharacterKind(char32_t c)
 {
     for (const RefusedCharacters& r : cRefusedCharacters)
     {
-        if (c >= r.first && c <= r.last)
+        // The ranges ascend: none after this one holds c.
+        if (c < r.first)
+            return nullptr;
+        if (c <= r.last)
             return r.what;
     }
     return nullptr;
@@ -92,6 +112,34 @@ inline char32_t decodeUTF8(const char* p, td::UINT4 n)
         return c < 0x10000 ? cOverlong : c;
     }
     }
+}
+
+// The code point of the complete UTF-8 character of n bytes (1 to 4) at p when no text may
+// hold it; cNoRefusal for any other character.
+inline constexpr char32_t cNoRefusal = 0xFFFFFFFE;
+inline char32_t refusedCharacterAt(const char* p, td::UINT4 n)
+{
+    const char32_t c = decodeUTF8(p, n);
+    return refusedCharacterKind(c) ? c : cNoRefusal;
+}
+
+// The first character of the zero-terminated text that no text may hold; cNoRefusal for
+// none. A malformed sequence is passed over a byte at a time.
+inline char32_t findRefusedCharacter(const char* text)
+{
+    for (td::UINT4 i = 0; text && text[i];)
+    {
+        const td::UINT4 n = td::getUTF8CharLength(text + i, 4);
+        if (n == 0)
+        {
+            ++i;
+            continue;
+        }
+        if (const char32_t c = refusedCharacterAt(text + i, n); c != cNoRefusal)
+            return c;
+        i += n;
+    }
+    return cNoRefusal;
 }
 
 // The character as a message names it: its code point and what it is ("U+FEFF byte-order

@@ -252,8 +252,8 @@ private:
                 return Token::Error;
             }
             // A character no text may hold ends the word before it and is refused alone.
-            const char32_t character = priv::decodeUTF8(_line + _pos, n);
-            if (priv::refusedCharacterKind(character))
+            const char32_t character = priv::refusedCharacterAt(_line + _pos, n);
+            if (character != priv::cNoRefusal)
             {
                 if (chars > 0)
                     break;
@@ -619,7 +619,7 @@ private:
             _attribState = 0;
             return Token::RBracket;
         default:
-            if (c < 0x20 || c == 0x7F)
+            if (priv::refusedCharacterKind(c))
                 _refusedCharacter = c;
             return Token::Error;
         }
