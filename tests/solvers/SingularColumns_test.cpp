@@ -1,9 +1,12 @@
 // A system found singular names what is singular: the variable of the failing column in a
 // Newton-Raphson solve, a DAE step and a weighted-least-squares solve, on both roads and in
-// both value types, and an equality constraint written twice at its line; the statuses
-// stay those of a refused factorisation or solve.
+// both value types, an equality constraint written twice at its line, and a transfer
+// function whose values are not finite at its place; the statuses stay those of a refused
+// factorisation or solve.
 #include <complex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -134,5 +137,49 @@ TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoa
     ASSERT_NE(roads.text.pSolver->getSymbolIndex("z"), roads.xml.pSolver->getSymbolIndex("z"));
     expectStepNaming(*roads.text.pSolver, roads.text.log, "z");
     expectStepNaming(*roads.xml.pSolver, roads.xml.log, "z");
+}
+
+// y / u = 1/(c*s + 1) whose c the host sets to 0 (the reset warns that its output cannot be
+// met): every step's matrix holds values that are not finite in the column of the
+// function's state, and the refusal names that state at the function, its statement's first
+// token (the document's Eq line, column 0), on both roads and under every method.
+TYPED_TEST(SingularColumns, ADAEStepNamesATransferFunctionThatCannotBeRealisedAtItsPlace)
+{
+    const bool complex = sl::ValueTraits<TypeParam>::isComplex;
+    test::DAEModel m;
+    m.vars = {{"x", "1"}, {"y", "0"}, {"u", "0"}};
+    m.params = {{"c", "2"}};
+    m.odes = {"x' = -x"};
+    m.tfs = {"y / u = 1/(c*s + 1)"};
+    m.nles = {"u = x"};
+    for (const char* method : test::s_daeMethods)
+    {
+        SCOPED_TRACE(method);
+        test::BothRoads<TypeParam> roads(m, method);
+        ASSERT_TRUE(roads.built);
+        const test::TokenPlace statement =
+            test::placeOf("Header:\nmaxIter = 100\nend\n" + m.text(method, complex), "y / u = 1/(c*s + 1)", "y");
+        const td::UINT4 element = test::lineOf(m.xml(method, complex), "<Eq fx=\"y/u = 1/(c*s + 1)\"/>");
+        const std::pair<td::UINT4, td::UINT4> places[] = {{statement.line, statement.col}, {element, 0}};
+        RecordingLog* logs[] = {&roads.text.log, &roads.xml.log};
+        for (int road = 0; road < 2; ++road)
+        {
+            sc::ISolver<TypeParam>& solver = *roads.solvers[road];
+            ASSERT_TRUE(solver.setParameterValue("c", TypeParam(0)));
+            solver.setStepSize(0.1);
+            ASSERT_TRUE(solver.reset(0.0));
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(solver.step(1), Solution::FactorizationError);
+            std::vector<std::string> errors;
+            for (const RecordingLog::Message& e : logs[road]->messages)
+            {
+                if (e.text.rfind(msg::scDAEFactorizationError, 0) == 0)
+                    errors.push_back(e.text + " @" + std::to_string(e.line) + ":" + std::to_string(e.col));
+            }
+            const std::string at =
+                " @" + std::to_string(places[road].first) + ":" + std::to_string(places[road].second);
+            EXPECT_EQ(errors, std::vector<std::string>(2, "@SC.DAEFactorizationError: y'x1" + at)) << road;
+        }
+    }
 }
 } // namespace
