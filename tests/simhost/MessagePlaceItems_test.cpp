@@ -254,7 +254,11 @@ const std::vector<Case>& libraryCases()
     static const std::vector<Case> cases = {
         {"maxIter below 2", Kind::NLE,
          "Header:\nmaxIter = 1\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
-         "Too small value for maxIter!", "maxIter = 1", "1", sc::ILog::Warning},
+         "Too small value for maxIter! Using default value for maxIter!", "maxIter = 1", "1", sc::ILog::Warning},
+        // The model line's maxIter acts then, and the warning says so.
+        {"maxIter below 2 beside the model line's", Kind::WLS,
+         "Header:\n maxIter = 0\nend\nModel [type = WLS, maxIter = 5]:\nVars:\nx = 1\nWLSEs:\nx = 1\nend\n",
+         "Too small value for maxIter! Using the model line's maxIter!", " maxIter = 0", "0", sc::ILog::Warning},
         {"dTime not above 0", Kind::NLE,
          "Header:\n  dTime = 0\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          "Too small value for dTime!", "  dTime = 0", "0", sc::ILog::Warning},
@@ -274,6 +278,10 @@ const std::vector<Case>& libraryCases()
          cHeader + "Model [method = RK4, type =  ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
          std::string(msg::scODEModelByDAEMethod) + ": RK4", "Model [method = RK4, type =  ODE]:", "ODE",
          sc::ILog::Warning},
+        // A DAE model in the ODE factory is stepped by the ODE solver's method: at the type too.
+        {"a DAE model stepped by the ODE method", Kind::ODE,
+         cHeader + "Model [method = Euler,  type = DAE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+         "@SC.DAEModelByODEMethod: Heun", "Model [method = Euler,  type = DAE]:", "DAE", sc::ILog::Warning},
         {"an integer setting cut", Kind::NLE,
          "Header:\nmaxIter = 2.9\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          std::string(msg::mlHeaderRealCut) + " (maxIter)", "maxIter = 2.9", "2.9", sc::ILog::Warning},
@@ -307,6 +315,11 @@ const std::vector<Case>& libraryCases()
          cHeader + "Model [type = WLS,  eps = 1e-6, type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          std::string(msg::mlAttribTwice) + " (type)", "Model [type = WLS,  eps = 1e-6, type = NL]:", "type",
          sc::ILog::Warning, 2},
+        // So are a measurement's weight, and a group's attribute.
+        {"a measurement's weight given again", Kind::WLS, wls("Vars:\nx = 1\nWLSEs:\nx = 3 [w = 2, w = 3]\n"),
+         "@ML.AttribTwice (w)", "x = 3 [w = 2, w = 3]", "w", sc::ILog::Warning, 2},
+        {"a group's attribute given again", Kind::NLE, nl("Vars [out = true, out = false]:\nx = 1\nNLEs:\nx = 1\n"),
+         std::string(msg::mlAttribTwice) + " (out)", "Vars [out = true, out = false]:", "out", sc::ILog::Warning, 2},
         {"a sub-model line's setting given again", Kind::NLE,
          nl("Vars:\nx = 1\nParams:\np = 2\n  SubModel [eps = 1e-6, type = NL, eps = 1e-8]:\nVars:\nu = 0\nNLEs:\n"
             "u = @main.p\nend\nNLEs:\nx = 1\n"),
@@ -347,6 +360,18 @@ const std::vector<HelpCase>& helpCases()
          1},
         {{"a weight on a sub-model's constraint", Kind::NLE, nl(subWls), msg::scWeightOnConstraint, "b - a = 1 [w = 5]",
           "5", sc::ILog::Warning},
+         1},
+        // A weight where nothing reads one: in an NL model's equations, a DAE model's
+        // transfer functions and equations, an ODE model's ODEs.
+        {{"a weight in an NL model's equation", Kind::NLE, nl("Vars:\nx = 1\nNLEs:\nx = 2 [w = 5]\n"),
+          "@SC.WeightOutsideWLSEs", "x = 2 [w = 5]", "5", sc::ILog::Warning},
+         1},
+        {{"weights in a DAE model", Kind::DAE,
+          dae("Vars:\ny = 0; u = 0\nTFs:\ny / u = 1/(s + 1) [w = 2]\nNLEs:\nu = 1 [ w = u]\n"),
+          msg::scWeightOutsideWLSEs, "y / u = 1/(s + 1) [w = 2]", "2", sc::ILog::Warning},
+         2},
+        {{"a weight on an ODE", Kind::ODE, ode("Vars:\nx = 1\nODEs:\nx' = -x [w = -1]\n"), msg::scWeightOutsideWLSEs,
+          "x' = -x [w = -1]", "-1", sc::ILog::Warning},
          1},
         {{"a case without its arrow", Kind::NLE,
           nl("Vars:\nx = 1\nParams:\nb = 2\nNLEs:\nswitch\ncase b > 1 x = 1\ndefault -> x = 2\nend\n"),
@@ -597,6 +622,7 @@ template <typename T> struct Solved
     std::vector<T> values;
     std::vector<T> params;
     std::size_t warnings = 0;
+    std::string firstWarning;
 };
 
 template <typename T> Solved<T> solveOnce(Kind kind, const std::string& text)
@@ -611,6 +637,11 @@ template <typename T> Solved<T> solveOnce(Kind kind, const std::string& text)
         pModel = sc::createCmplxStaticModel(problem, &log, 50);
     out.loaded = pModel->initFromString(td::String(text));
     out.warnings = log.countOfType(sc::ILog::Warning);
+    for (const RecordingLog::Message& m : log.messages)
+    {
+        if (m.type == sc::ILog::Warning && out.firstWarning.empty())
+            out.firstWarning = m.text;
+    }
     if (out.loaded)
     {
         out.status = pModel->getSolverInterface()->solve();
@@ -650,6 +681,27 @@ TYPED_TEST(MessagePlaceItems, WarnedSettingsKeepTheirMeaning)
     ASSERT_EQ(manyLast.values.size(), 1u);
     EXPECT_NEAR(std::abs(manyLast.values[0] - T(std::sqrt(2.0))), 0.0, 1e-9);
     EXPECT_EQ(manyLast.values, once.values);
+
+    // A header's maxIter below 2 leaves the model line's (1 or more) acting, else the
+    // factory's 50 (the solver's 100 for the line's 0), as each warning says.
+    const struct
+    {
+        const char* line;
+        const char* warning;
+        sc::Solution status;
+    } limits[] = {{", maxIter = 2", msg::maxIterTooSmallModelLine, sc::Solution::MaxIters},
+                  {", maxIter = 40", msg::maxIterTooSmallModelLine, sc::Solution::OK},
+                  {"", msg::maxIterTooSmall, sc::Solution::OK},
+                  {", maxIter = 0", msg::maxIterTooSmall, sc::Solution::OK}};
+    for (const auto& l : limits)
+    {
+        const Solved<T> solved =
+            solveOnce<T>(Kind::NLE, "Header:\nmaxIter = 1\nend\nModel [type = NL" + std::string(l.line) +
+                                        "]:\nVars:\nx = 1\nNLEs:\nx^2 = 2\nend\n");
+        EXPECT_EQ(solved.firstWarning, l.warning) << l.line;
+        EXPECT_EQ(solved.warnings, 1u) << l.line;
+        EXPECT_EQ(solved.status, l.status) << l.line;
+    }
 
     // copyPars of every count copies what the sub-model reads: u = 3*p, handed to the main
     // model through q; as many as the main model has, or fewer, without a word; -1 copies
@@ -712,6 +764,18 @@ TYPED_TEST(MessagePlaceItems, WhatIsWarnedOfSolvesAsTheTextWithoutIt)
     const Solved<T> subPlain = solveOnce<T>(Kind::NLE, subFit(""));
     ASSERT_EQ(subPlain.status, sc::Solution::OK);
     EXPECT_TRUE(sameSolve(solveOnce<T>(Kind::NLE, subFit(" [w = 5]")), subPlain));
+
+    // A measurement's weight given twice as its later one, x = 50/3 (the earlier would
+    // give 15); an NL model's equation with a weight as without.
+    const std::string twoFits = "Vars:\nx = 0\nWLSEs:\nx = 10\nx = 20 [w = ";
+    const Solved<T> laterWeight = solveOnce<T>(Kind::WLS, wls(twoFits + "1, w = 2]\n"));
+    EXPECT_TRUE(sameSolve(laterWeight, solveOnce<T>(Kind::WLS, wls(twoFits + "2]\n"))));
+    EXPECT_EQ(laterWeight.warnings, 1u);
+    ASSERT_EQ(laterWeight.values.size(), 1u);
+    EXPECT_NEAR(std::abs(laterWeight.values[0] - T(50.0 / 3)), 0, 1e-12);
+    const std::string nlText = "Vars:\nx = 1\nNLEs:\nx^2 = 2";
+    EXPECT_TRUE(
+        sameSolve(solveOnce<T>(Kind::NLE, nl(nlText + " [w = 5]\n")), solveOnce<T>(Kind::NLE, nl(nlText + "\n"))));
 
     // copyPars: u = 3*p + r from the copies, or from the main model where none are copied.
     auto copies = [](const std::string& n, const std::string& p) {
