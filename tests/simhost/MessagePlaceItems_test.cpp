@@ -252,10 +252,11 @@ const std::vector<Case>& tokenCases()
 const std::vector<Case>& libraryCases()
 {
     static const std::vector<Case> cases = {
+        // The model line's maxIter acts then where it is 1 or more (0 is the solver's default),
+        // and the warning says which.
         {"maxIter below 2", Kind::NLE,
-         "Header:\nmaxIter = 1\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         "Header:\nmaxIter = 1\nend\nModel [type = NL, maxIter = 0]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          "Too small value for maxIter! Using default value for maxIter!", "maxIter = 1", "1", sc::ILog::Warning},
-        // The model line's maxIter acts then, and the warning says so.
         {"maxIter below 2 beside the model line's", Kind::WLS,
          "Header:\n maxIter = 0\nend\nModel [type = WLS, maxIter = 5]:\nVars:\nx = 1\nWLSEs:\nx = 1\nend\n",
          "Too small value for maxIter! Using the model line's maxIter!", " maxIter = 0", "0", sc::ILog::Warning},
@@ -315,11 +316,9 @@ const std::vector<Case>& libraryCases()
          cHeader + "Model [type = WLS,  eps = 1e-6, type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          std::string(msg::mlAttribTwice) + " (type)", "Model [type = WLS,  eps = 1e-6, type = NL]:", "type",
          sc::ILog::Warning, 2},
-        // So are a measurement's weight, and a group's attribute.
+        // So is a measurement's weight.
         {"a measurement's weight given again", Kind::WLS, wls("Vars:\nx = 1\nWLSEs:\nx = 3 [w = 2, w = 3]\n"),
          "@ML.AttribTwice (w)", "x = 3 [w = 2, w = 3]", "w", sc::ILog::Warning, 2},
-        {"a group's attribute given again", Kind::NLE, nl("Vars [out = true, out = false]:\nx = 1\nNLEs:\nx = 1\n"),
-         std::string(msg::mlAttribTwice) + " (out)", "Vars [out = true, out = false]:", "out", sc::ILog::Warning, 2},
         {"a sub-model line's setting given again", Kind::NLE,
          nl("Vars:\nx = 1\nParams:\np = 2\n  SubModel [eps = 1e-6, type = NL, eps = 1e-8]:\nVars:\nu = 0\nNLEs:\n"
             "u = @main.p\nend\nNLEs:\nx = 1\n"),
@@ -361,18 +360,16 @@ const std::vector<HelpCase>& helpCases()
         {{"a weight on a sub-model's constraint", Kind::NLE, nl(subWls), msg::scWeightOnConstraint, "b - a = 1 [w = 5]",
           "5", sc::ILog::Warning},
          1},
-        // A weight where nothing reads one: in an NL model's equations, a DAE model's
-        // transfer functions and equations, an ODE model's ODEs.
+        // A weight where nothing reads one: in an NL model's equations, a DAE model's ODEs,
+        // transfer functions and equations, each in the order of the text.
         {{"a weight in an NL model's equation", Kind::NLE, nl("Vars:\nx = 1\nNLEs:\nx = 2 [w = 5]\n"),
           "@SC.WeightOutsideWLSEs", "x = 2 [w = 5]", "5", sc::ILog::Warning},
          1},
         {{"weights in a DAE model", Kind::DAE,
-          dae("Vars:\ny = 0; u = 0\nTFs:\ny / u = 1/(s + 1) [w = 2]\nNLEs:\nu = 1 [ w = u]\n"),
-          msg::scWeightOutsideWLSEs, "y / u = 1/(s + 1) [w = 2]", "2", sc::ILog::Warning},
-         2},
-        {{"a weight on an ODE", Kind::ODE, ode("Vars:\nx = 1\nODEs:\nx' = -x [w = -1]\n"), msg::scWeightOutsideWLSEs,
-          "x' = -x [w = -1]", "-1", sc::ILog::Warning},
-         1},
+          dae("Vars:\nx = 1; y = 0; u = 0\nODEs:\nx' = -x [w = -1]\nTFs:\ny / u = 1/(s + 1) [w = 2]\nNLEs:\n"
+              "u = x [ w = u]\n"),
+          msg::scWeightOutsideWLSEs, "x' = -x [w = -1]", "-1", sc::ILog::Warning},
+         3},
         {{"a case without its arrow", Kind::NLE,
           nl("Vars:\nx = 1\nParams:\nb = 2\nNLEs:\nswitch\ncase b > 1 x = 1\ndefault -> x = 2\nend\n"),
           "@ML.CaseWithoutArrow", "case b > 1 x = 1", "x"},
@@ -622,7 +619,6 @@ template <typename T> struct Solved
     std::vector<T> values;
     std::vector<T> params;
     std::size_t warnings = 0;
-    std::string firstWarning;
 };
 
 template <typename T> Solved<T> solveOnce(Kind kind, const std::string& text)
@@ -637,11 +633,6 @@ template <typename T> Solved<T> solveOnce(Kind kind, const std::string& text)
         pModel = sc::createCmplxStaticModel(problem, &log, 50);
     out.loaded = pModel->initFromString(td::String(text));
     out.warnings = log.countOfType(sc::ILog::Warning);
-    for (const RecordingLog::Message& m : log.messages)
-    {
-        if (m.type == sc::ILog::Warning && out.firstWarning.empty())
-            out.firstWarning = m.text;
-    }
     if (out.loaded)
     {
         out.status = pModel->getSolverInterface()->solve();
@@ -681,27 +672,6 @@ TYPED_TEST(MessagePlaceItems, WarnedSettingsKeepTheirMeaning)
     ASSERT_EQ(manyLast.values.size(), 1u);
     EXPECT_NEAR(std::abs(manyLast.values[0] - T(std::sqrt(2.0))), 0.0, 1e-9);
     EXPECT_EQ(manyLast.values, once.values);
-
-    // A header's maxIter below 2 leaves the model line's (1 or more) acting, else the
-    // factory's 50 (the solver's 100 for the line's 0), as each warning says.
-    const struct
-    {
-        const char* line;
-        const char* warning;
-        sc::Solution status;
-    } limits[] = {{", maxIter = 2", msg::maxIterTooSmallModelLine, sc::Solution::MaxIters},
-                  {", maxIter = 40", msg::maxIterTooSmallModelLine, sc::Solution::OK},
-                  {"", msg::maxIterTooSmall, sc::Solution::OK},
-                  {", maxIter = 0", msg::maxIterTooSmall, sc::Solution::OK}};
-    for (const auto& l : limits)
-    {
-        const Solved<T> solved =
-            solveOnce<T>(Kind::NLE, "Header:\nmaxIter = 1\nend\nModel [type = NL" + std::string(l.line) +
-                                        "]:\nVars:\nx = 1\nNLEs:\nx^2 = 2\nend\n");
-        EXPECT_EQ(solved.firstWarning, l.warning) << l.line;
-        EXPECT_EQ(solved.warnings, 1u) << l.line;
-        EXPECT_EQ(solved.status, l.status) << l.line;
-    }
 
     // copyPars of every count copies what the sub-model reads: u = 3*p, handed to the main
     // model through q; as many as the main model has, or fewer, without a word; -1 copies

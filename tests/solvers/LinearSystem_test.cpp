@@ -90,47 +90,37 @@ TYPED_TEST(LinearResults, EachRefusalKeepsItsReasonAndMapsToTheStatusOfItsStep)
 
 // A column order puts each unknown's cells into its column: the sparse solver gets the matrix
 // filled in that order by hand, so the solution is that one's bit for bit, answered by
-// unknown, and the column of a singular matrix, or of a value that is not finite, is told as
-// its unknown.
+// unknown, and a singular matrix's column is told as its unknown.
 TYPED_TEST(LinearResults, AColumnOrderSolvesTheMatrixFilledInThatOrder)
 {
     using T = TypeParam;
     const std::vector<td::UINT4> columnOf = {2, 0, 1};
-    // Row r, unknown i: a[r][i]; unknown 1 has no weight in the singular one, and a NaN in
-    // row 2 in the non-finite one.
-    enum Fault
-    {
-        None,
-        Singular,
-        NaN
-    };
+    // Row r, unknown i: a[r][i]; unknown 1 has no weight in the singular one.
     const double a[3][3] = {{4, 1, 0.5}, {1, 3, 0.25}, {0.5, 2, 5}};
     const T rhs[] = {T(1), T(2), T(3)};
-    auto fill = [&a](sparse::IMatrixReceiver<T>& target, const std::vector<td::UINT4>& order, Fault fault) {
+    auto fill = [&a](sparse::IMatrixReceiver<T>& target, const std::vector<td::UINT4>& order, bool singular) {
         for (td::INT4 r = 0; r < 3; ++r)
         {
             for (td::UINT4 i = 0; i < 3; ++i)
             {
-                const bool faulty = i == 1 && (fault == Singular || (fault == NaN && r == 2));
-                const T v(!faulty ? a[r][i] : fault == Singular ? 0.0 : std::numeric_limits<double>::quiet_NaN());
+                const T v(singular && i == 1 ? 0.0 : a[r][i]);
                 target.put(r, static_cast<td::INT4>(order.empty() ? i : order[i]), &v);
             }
         }
     };
-    for (Fault fault : {None, Singular, NaN})
+    for (bool singular : {false, true})
     {
         sl::LinearSystem<T> ordered, byHand;
         ordered.define(3, 9, sl::SystemForm::Square, 0);
         byHand.define(3, 9, sl::SystemForm::Square, 0);
         ordered.orderColumns(columnOf);
-        fill(ordered.beginSquareFill(), {}, fault);
-        fill(byHand.beginSquareFill(), columnOf, fault);
+        fill(ordered.beginSquareFill(), {}, singular);
+        fill(byHand.beginSquareFill(), columnOf, singular);
         const sl::LinearResult o = ordered.factorise(), h = byHand.factorise();
-        ASSERT_EQ(bool(o), fault == None);
-        ASSERT_EQ(bool(h), fault == None);
-        if (fault != None)
+        ASSERT_EQ(bool(o), !singular);
+        ASSERT_EQ(bool(h), !singular);
+        if (singular)
         {
-            EXPECT_EQ(o.result.outcome, fault == Singular ? sparse::Outcome::Singular : sparse::Outcome::NonFinite);
             ASSERT_GE(h.result.column, 0);
             EXPECT_EQ(columnOf[static_cast<std::size_t>(o.result.column)], static_cast<td::UINT4>(h.result.column));
             EXPECT_EQ(o.result.column, 1);

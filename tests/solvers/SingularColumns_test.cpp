@@ -5,8 +5,6 @@
 // factorisation or solve.
 #include <complex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -103,14 +101,19 @@ TYPED_TEST(SingularColumns, AWeightedLeastSquaresSolveNamesAVariableOrTheConstra
     expectOneMessage(fromXml.log, msg::ceWLSEErrorSolve, lineOf(xml, "<ECs>") + 1, 0);
 }
 
-// Steps a DAE model once by 0.1 from 0: FactorizationError, whose first message names.
-template <typename T> void expectStepNaming(sl::DAESolver<T>& solver, const RecordingLog& log, const char* name)
+// Steps a DAE model once by 0.1 from 0: FactorizationError, whose first message names; that
+// message with its place, "text @line:column".
+template <typename T> std::string expectStepNaming(sc::ISolver<T>& solver, const RecordingLog& log, const char* name)
 {
     solver.setStepSize(0.1);
-    ASSERT_TRUE(solver.reset(0.0));
+    EXPECT_TRUE(solver.reset(0.0));
+    const std::size_t before = log.messages.size();
     EXPECT_EQ(solver.step(1), Solution::FactorizationError);
-    ASSERT_FALSE(log.messages.empty());
-    EXPECT_EQ(log.messages.front().text, std::string(msg::scDAEFactorizationError) + ": " + name);
+    if (log.messages.size() <= before)
+        return "no message";
+    const RecordingLog::Message& m = log.messages[before];
+    EXPECT_EQ(m.text, std::string(msg::scDAEFactorizationError) + ": " + name);
+    return m.text + " @" + std::to_string(m.line) + ":" + std::to_string(m.col);
 }
 
 TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoads)
@@ -124,7 +127,8 @@ TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoa
     expectStepNaming(*state.pSolver, state.log, "x");
     BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> tf;
     ASSERT_TRUE(tf.build(dae + "y = 0\nu = 0\nTFs:\ny / u = 1/(s - 10)\nNLEs:\nu = 1\nend\n")) << tf.keys();
-    expectStepNaming(*tf.pSolver, tf.log, "y'x1");
+    // At the function: the header's 3 lines, the model line, Vars, y, u, TFs, then it.
+    EXPECT_EQ(expectStepNaming(*tf.pSolver, tf.log, "y'x1"), "@SC.DAEFactorizationError: y'x1 @9:1");
 
     // z, read only through a limit between equal bounds, beside a state of two stages: the
     // model text puts the stage variables after z, the XML document right after x.
@@ -157,28 +161,17 @@ TYPED_TEST(SingularColumns, ADAEStepNamesATransferFunctionThatCannotBeRealisedAt
         SCOPED_TRACE(method);
         test::BothRoads<TypeParam> roads(m, method);
         ASSERT_TRUE(roads.built);
-        const test::TokenPlace statement =
+        const test::TokenPlace tf =
             test::placeOf("Header:\nmaxIter = 100\nend\n" + m.text(method, complex), "y / u = 1/(c*s + 1)", "y");
-        const td::UINT4 element = test::lineOf(m.xml(method, complex), "<Eq fx=\"y/u = 1/(c*s + 1)\"/>");
-        const std::pair<td::UINT4, td::UINT4> places[] = {{statement.line, statement.col}, {element, 0}};
-        RecordingLog* logs[] = {&roads.text.log, &roads.xml.log};
+        const std::string places[] = {std::to_string(tf.line) + ":" + std::to_string(tf.col),
+                                      std::to_string(test::lineOf(m.xml(method, complex), "y/u")) + ":0"};
         for (int road = 0; road < 2; ++road)
         {
-            sc::ISolver<TypeParam>& solver = *roads.solvers[road];
-            ASSERT_TRUE(solver.setParameterValue("c", TypeParam(0)));
-            solver.setStepSize(0.1);
-            ASSERT_TRUE(solver.reset(0.0));
+            ASSERT_TRUE(roads.solvers[road]->setParameterValue("c", TypeParam(0)));
+            const RecordingLog& log = road == 0 ? roads.text.log : roads.xml.log;
             for (int k = 0; k < 2; ++k)
-                EXPECT_EQ(solver.step(1), Solution::FactorizationError);
-            std::vector<std::string> errors;
-            for (const RecordingLog::Message& e : logs[road]->messages)
-            {
-                if (e.text.rfind(msg::scDAEFactorizationError, 0) == 0)
-                    errors.push_back(e.text + " @" + std::to_string(e.line) + ":" + std::to_string(e.col));
-            }
-            const std::string at =
-                " @" + std::to_string(places[road].first) + ":" + std::to_string(places[road].second);
-            EXPECT_EQ(errors, std::vector<std::string>(2, "@SC.DAEFactorizationError: y'x1" + at)) << road;
+                EXPECT_EQ(expectStepNaming(*roads.solvers[road], log, "y'x1"),
+                          "@SC.DAEFactorizationError: y'x1 @" + places[road]);
         }
     }
 }
