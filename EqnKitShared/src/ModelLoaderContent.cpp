@@ -457,19 +457,17 @@ private:
         if (_attribKind == Token::Integer && !fitsInteger(tok))
             return failNamed(msg::mlIntegerOutOfRange, _attribName.c_str());
         tok.extra = _attribId;
-        if (!replaceModelAttrib(tok))
+        if (!replaceAttrib(tok))
             _s.attribTokens.push(tok);
         return true;
     }
 
-    // An attribute given again on a Model or SubModel line: its earlier value is dropped and
-    // the later one ends the list, so that every reader of the line takes it, as from the
-    // line without the earlier setting; with a word at the later name. False when the list
-    // does not hold the attribute yet.
-    bool replaceModelAttrib(const _TokV& tok)
+    // An attribute given again in a statement's list (a model line's method, a measurement's
+    // weight): its earlier value is dropped and the later one ends the list, so that every
+    // reader of the statement takes it, as from the list without the earlier setting; with a
+    // word at the later name. False when the list does not hold the attribute yet.
+    bool replaceAttrib(const _TokV& tok)
     {
-        if (!_groupLine || (_group != Group::Model && _group != Group::SubModel))
-            return false;
         const td::UINT4 n = _s.attribTokens.size();
         td::UINT4 earlier = _attribStart;
         while (earlier < n && _s.attribTokens[earlier].extra != _attribId)

@@ -23,10 +23,12 @@ HeaderParam findHeaderParam(const char* name)
 
 bool isLineEnd(Token t) { return t == Token::EndOfLine || t == Token::Comment; }
 
-// An arithmetic operator after a value, and a minus apart from its number where the value
-// should begin (dTime = - 1), make the value an expression. Other tokens there (a comma, a
-// bracket around the value) are warned of and passed over, as they always were.
+// An arithmetic operator after a value, and a minus apart from its number or an opening
+// bracket where the value should begin (dTime = - 1, dTime = (0.01)), make the value an
+// expression. Other tokens there (a comma between settings) are warned of and passed over,
+// as they always were.
 bool continuesValue(Token t) { return t >= Token::Plus && t <= Token::Power; }
+bool beginsExpression(Token t) { return t == Token::Minus || t == Token::LParen; }
 
 // Integer header values come from the whole literal, cut toward zero; they must be
 // finite and fit 32 bits (a value beyond is refused, never wrapped around).
@@ -121,11 +123,15 @@ private:
 
     // A value written as an expression (dTime = 1/50), which the header does not compute:
     // told at the value, with the setting's name. The value begins at the current token
-    // unless one was stored right before it.
-    Outcome refuseExpression(bool afterValue)
+    // unless one was stored right before it. A minus before a number that begins with its
+    // point (dTime = -.1) is that number's mistake, told at the point.
+    Outcome refuseExpression(bool afterValue, Token t)
     {
         const HeaderParam p = afterValue ? _valueParam : _param;
         const TextPlace at = afterValue ? _places[idx(p)] : TextPlace{_lineNo, _lex.tokenPlace()};
+        if (!afterValue && t == Token::Minus && _lex.getNextToken() == Token::Dot &&
+            _loader.reportLeadingPoint(_lex, _lineNo, false))
+            return Outcome::Failed;
         _loader.report(msg::mlHeaderValueIsExpression, at.line, at.column, ILog::Error, getHeaderParamName(p), false);
         return Outcome::Failed;
     }
@@ -191,8 +197,8 @@ private:
             default:
                 if (t == Token::Dot && _loader.reportLeadingPoint(_lex, _lineNo, false))
                     return Outcome::Failed;
-                if ((continuesValue(t) && afterValue) || (t == Token::Minus && _state == 2))
-                    return refuseExpression(afterValue);
+                if ((continuesValue(t) && afterValue) || (beginsExpression(t) && _state == 2))
+                    return refuseExpression(afterValue, t);
                 report(msg::mlHeaderUnknownParamType, ILog::Warning);
                 break;
             }

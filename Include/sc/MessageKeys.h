@@ -223,6 +223,8 @@ enum class Road : unsigned char
     X(scWeightNotASymbol,              Solving,      "@SC.WeightNotASymbol")                                           \
     /* A weight on an equality constraint, which nothing reads: a warning at the weight. */                            \
     X(scWeightOnConstraint,            Solving,      "@SC.WeightOnConstraint")                                         \
+    /* A weight on an equation of a group that reads none (NLEs, ODEs, TFs): a warning at it. */                       \
+    X(scWeightOutsideWLSEs,            Solving,      "@SC.WeightOutsideWLSEs")                                         \
     /* Model builder: an attribute of an XML document's element that the element does not take */                      \
     /* and nothing reads, warned of at the element's line with the attribute and the element. */                       \
     X(scXmlAttribNotRead,              Solving,      "@SC.XmlAttribNotRead")                                           \
@@ -378,6 +380,9 @@ enum class Road : unsigned char
     /* A model of type ODE built by the DAE solver, which steps it by its integration method */                        \
     /* (the argument): a warning at the model line's type. */                                                          \
     X(scODEModelByDAEMethod,           Solving,      "@SC.ODEModelByDAEMethod")                                        \
+    /* A model of type DAE built by the ODE solver, which steps its ODEs by its own method (the */                     \
+    /* argument) and reads no DAE method: a warning at the model line's type. */                                       \
+    X(scDAEModelByODEMethod,           Solving,      "@SC.DAEModelByODEMethod")                                        \
     X(scNoDAEorTFEqs,                  Solving,      "@SC.NoDAEorTFEqs")                                               \
     X(scDAEVarsNeqEqs,                 Solving,      "@SC.Vars!=#Eqs")                                                 \
     X(scODENotOK,                      Solving,      "@SC.ODENotOK")                                                   \
@@ -780,7 +785,9 @@ enum class Road : unsigned char
     X(undefinedModelType,              Library,      "MS.UndefindeModelType")                                          \
     X(modelNotLoaded,                  Library,      "MS.ModelNotLoaded")                                              \
                                                                                                                        \
-    /* Model library: texts of the solver configuration. A header's dTime not above 0: a */                            \
+    /* Model library: texts of the solver configuration. A header's maxIter below 2: the */                            \
+    /* solver keeps the model line's maxIter where that is a number of at least 1, else the */                         \
+    /* factory's limit. A header's dTime not above 0: a */                                                             \
     /* static model's solver does not step; a dynamic model's steps with the step its solver */                        \
     /* holds after the build (the "@"), or, holding none, refuses to reset until the host sets */                      \
     /* one. */                                                                                                         \
@@ -789,6 +796,7 @@ enum class Road : unsigned char
     X(maxIterNotInteger,               LibraryText,  "Maxiter model attrib not specified as integer! Using default "   \
                                                      "value for maxIter!")                                             \
     X(maxIterTooSmall,                 LibraryText,  "Too small value for maxIter! Using default value for maxIter!")  \
+    X(maxIterTooSmallModelLine,        LibraryText,  "Too small value for maxIter! Using the model line's maxIter!")   \
     X(dTimeTooSmall,                   LibraryText,  "Too small value for dTime! Using the solver's own time step!")   \
     X(dTimeTooSmallOwnStep,            LibraryText,  "Too small value for dTime! Using the time step @!")              \
     X(dTimeTooSmallNoStep,             LibraryText,  "Too small value for dTime! The model has no time step: reset "   \

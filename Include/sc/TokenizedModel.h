@@ -86,8 +86,8 @@ public:
             return p->getString();
         }
 
-        // The first attribute token of the current line with that id (a Model or SubModel
-        // line holds one per attribute: the later value of one given twice).
+        // The attribute token of the current line with that id (a line holds one per
+        // attribute: the later value of one given twice).
         const _TokV* attrib(AttribID id) const
         {
             if (atEnd() || !pLines || !pAttribTokens)

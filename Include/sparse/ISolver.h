@@ -18,6 +18,7 @@
 //     Singular  a pivot is zero; column is the failing column of the matrix as filled
 //               where the LU library tells it (KLU's singular_col), else cNoColumn;
 //     NonFinite a value filled is infinite or NaN (checked before any factorisation);
+//               column is the first column that holds one;
 //     Failed    nothing to factorise (no unknowns) or the library refused (memory, size).
 //   Unknowns without a single cell put are Singular at column 0.
 // - solve(): factorise first when a value changed since the last factorisation or none is

@@ -1,5 +1,5 @@
 // What a factorisation or a solve of a sparse solver came to: done, or why it was refused,
-// with the failing column of a singular matrix where the factorisation finds it.
+// with the failing column of a singular or non-finite matrix where the factorisation finds it.
 #pragma once
 
 #include <td/Types.h>
@@ -27,7 +27,7 @@ struct Result
 
     static constexpr Result done() { return Result{Outcome::Done, cNoColumn}; }
     static constexpr Result singular(td::INT4 column) { return Result{Outcome::Singular, column}; }
-    static constexpr Result nonFinite() { return Result{Outcome::NonFinite, cNoColumn}; }
+    static constexpr Result nonFinite(td::INT4 column = cNoColumn) { return Result{Outcome::NonFinite, column}; }
     static constexpr Result failed() { return Result{Outcome::Failed, cNoColumn}; }
 
     constexpr bool isDone() const { return outcome == Outcome::Done; }
@@ -36,7 +36,8 @@ struct Result
 
     Outcome outcome = Outcome::Done;
     // Of a singular matrix: the column (0 to n-1, of the matrix as filled) whose pivot is
-    // zero; cNoColumn for every other outcome and where the factorisation does not tell.
+    // zero; of a matrix filled with a value that is infinite or NaN, the first column that
+    // holds one; cNoColumn for every other outcome and where the factorisation does not tell.
     td::INT4 column = cNoColumn;
 };
 } // namespace sparse

@@ -112,7 +112,7 @@ template <typename T> Result KluSolver<T>::factorise()
     if (!valuesFinite())
     {
         releaseNumeric();
-        return Result::nonFinite();
+        return Result::nonFinite(firstNonFiniteColumn());
     }
     checkAnalysis(patternGrew);
     const bool keepSymbolic = _pAnalysis != nullptr;
@@ -189,6 +189,22 @@ template <typename T> bool KluSolver<T>::valuesFinite() const
         merged |= (bits & cExponent) + cExponentOne;
     }
     return (merged >> 63) == 0;
+}
+
+// Once the scan found one, the column of the first value that is infinite or NaN.
+template <typename T> td::INT4 KluSolver<T>::firstNonFiniteColumn() const
+{
+    const td::INT4* colStart = _matrix.colStart();
+    const T* values = _matrix.values();
+    for (td::INT4 j = 0; j < _n; ++j)
+    {
+        for (td::INT4 k = colStart[j]; k < colStart[j + 1]; ++k)
+        {
+            if (!KluTraits<T>::isFinite(values[k]))
+                return j;
+        }
+    }
+    return Result::cNoColumn;
 }
 
 // An empty system has nothing to analyse: no unknowns fail, unknowns without a cell are

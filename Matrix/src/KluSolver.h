@@ -59,6 +59,7 @@ private:
     ~KluSolver();
 
     bool valuesFinite() const;
+    td::INT4 firstNonFiniteColumn() const;
     // Keeps the analysis held when it serves the pattern of the fill just ended, else ends it.
     void checkAnalysis(bool patternGrew);
     Result analyse();

@@ -96,7 +96,13 @@ int BaseModel<T, I, S>::headerMaxIter(const sc::TokenizedModel& model, sc::ILog*
     }
     if (value < 2)
     {
-        showTextAt(pLog, simHost::msg::maxIterTooSmall, at, sc::ILog::Warning);
+        // The solver keeps the limit its build read from the model line (one of 1 or more),
+        // else the factory's.
+        double lineLimit = 0;
+        const bool lineActs =
+            sc::modelLine(model, sc::ModelLevel::Main).getAttrib(sc::AttribID::MaxIter, lineLimit) && lineLimit >= 1.0;
+        showTextAt(pLog, lineActs ? simHost::msg::maxIterTooSmallModelLine : simHost::msg::maxIterTooSmall, at,
+                   sc::ILog::Warning);
         return 0;
     }
     return value;

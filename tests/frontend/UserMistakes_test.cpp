@@ -452,9 +452,13 @@ TEST(UserMistakes, ANumberThatBeginsWithItsPointIsRefusedAtThePoint)
     for (const Case& c : cases)
         expectRefused(c.text, named(msg::mlNumberStartsWithPoint, c.number.c_str()) + placeOf(c.text, c.line, "."));
 
-    const std::string header = "Header:\nmaxIter = 5 dTime = .5\nend\n" + nl + "Vars:\nx = 1\nNLEs:\nx = 1\nend\n";
-    expectRefused(header, named(msg::mlNumberStartsWithPoint, "0.5") + placeOf(header, "maxIter = 5 dTime = .5", ".") +
-                              at(msg::mlHeaderIncorrectOrMissing, 1, 1));
+    // In the header also after a minus, which is no expression's there.
+    for (const std::string line : {"maxIter = 5 dTime = .5", "dTime = -.5", "dTime = - .5e-1"})
+    {
+        const std::string header = "Header:\n" + line + "\nend\n" + nl + "Vars:\nx = 1\nNLEs:\nx = 1\nend\n";
+        expectRefused(header, named(msg::mlNumberStartsWithPoint, line.back() == '1' ? "0.5e-1" : "0.5") +
+                                  placeOf(header, line, ".") + at(msg::mlHeaderIncorrectOrMissing, 1, 1));
+    }
 }
 
 // A header value written as an expression is not computed: refused at the value, with the
@@ -476,6 +480,10 @@ TEST(UserMistakes, AHeaderValueWrittenAsAnExpressionIsRefusedAtTheValue)
         {"dTime = 2e-3 \\ 4", "dTime", "2e-3"},
         // A minus apart from its number made the value positive.
         {"dTime = - 1", "dTime", "-"},
+        {"dTime = -(1)", "dTime", "-"},
+        // Brackets around the value were passed over with two warnings.
+        {"dTime = (0.01)", "dTime", "("},
+        {"maxIter = 5 dTime = ( 2e-3 )", "dTime", "("},
     };
     for (const Case& c : cases)
     {
@@ -484,15 +492,13 @@ TEST(UserMistakes, AHeaderValueWrittenAsAnExpressionIsRefusedAtTheValue)
                                 at(msg::mlHeaderIncorrectOrMissing, 1, 1));
     }
 
-    // A comma between settings and brackets around a value are passed over with a warning,
-    // as they always were, the values read whole.
-    const std::string settings = "maxIter = 100, maxReps = 3 dTime = (0.02)";
+    // A comma between settings is passed over with a warning, as it always was, the values
+    // read whole.
+    const std::string settings = "maxIter = 100, maxReps = 3 dTime = 0.02";
     const std::string keptText = "Header:\n" + settings + "\nend\n" + model;
     LoadedModel kept;
     ASSERT_TRUE(kept.fromString(keptText)) << kept.errors();
-    const std::string warning = msg::mlHeaderUnknownParamType;
-    EXPECT_EQ(allMessages(kept), warning + placeOf(keptText, settings, ",") + warning +
-                                     placeOf(keptText, settings, "(") + warning + placeOf(keptText, settings, ")"));
+    EXPECT_EQ(allMessages(kept), msg::mlHeaderUnknownParamType + placeOf(keptText, settings, ","));
     int maxReps = 0;
     double dTime = 0;
     EXPECT_EQ(kept.model->getHeaderParamValue(sc::HeaderParam::MaxReps, maxReps), 1);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -159,33 +160,35 @@ TYPED_TEST(SparseSolver, ASingularMatrixIsRefusedAtItsFailingColumn)
     }
 }
 
-// A value that is not finite, in the matrix or in a solution, is refused as NonFinite;
-// a solve without a factorisation and a system without unknowns fail, a system of unknowns
-// without cells is singular from its first column: each refusal says which it is.
+// A value that is not finite, in the matrix or in a solution, is refused as NonFinite (a
+// matrix's with the first column that holds one); a solve without a factorisation and a
+// system without unknowns fail, a system of unknowns without cells is singular from its
+// first column: each refusal says which it is.
 TYPED_TEST(SparseSolver, EachRefusalSaysWhatWasRefused)
 {
     using T = TypeParam;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const T z = val<T>(0), one = val<T>(1);
-    std::vector<std::pair<std::string, Cells<T>>> matrices = {
-        {"NaN cell", cellsOf<T>({{one, z, z}, {z, val<T>(nan), z}, {z, z, one}})},
-        {"infinite cell", cellsOf<T>({{one, z, z}, {z, one, val<T>(inf)}, {z, z, one}})},
-        {"negative infinite off the pivots", cellsOf<T>({{one, z, val<T>(-inf)}, {z, one, z}, {z, z, one}})},
+    std::vector<std::tuple<std::string, Cells<T>, td::INT4>> matrices = {
+        {"NaN cell", cellsOf<T>({{one, z, z}, {z, val<T>(nan), z}, {z, z, one}}), 1},
+        {"infinite cell", cellsOf<T>({{one, z, z}, {z, one, val<T>(inf)}, {z, z, one}}), 2},
+        // The first row's is in a later column than the second's.
+        {"two, told by column", cellsOf<T>({{one, z, val<T>(-inf)}, {z, val<T>(nan), z}, {z, z, one}}), 1},
         // Singular as well: the values are looked at before any pivot.
-        {"NaN in a singular matrix", cellsOf<T>({{one, z, z}, {one, val<T>(nan), z}, {one, z, z}})},
+        {"NaN in a singular matrix", cellsOf<T>({{one, z, z}, {one, val<T>(nan), z}, {one, z, z}}), 1},
     };
     if constexpr (!std::is_same_v<T, double>)
-        matrices.push_back({"NaN imaginary part", cellsOf<T>({{one, z, z}, {z, val<T>(1, nan), z}, {z, z, one}})});
+        matrices.push_back({"NaN imaginary part", cellsOf<T>({{one, z, z}, {z, z, val<T>(1, nan)}, {z, z, one}}), 2});
     const std::vector<T> rhs{val<T>(1), val<T>(2), val<T>(3)};
-    for (const auto& [name, cells] : matrices)
+    for (const auto& [name, cells, column] : matrices)
     {
         SolverHandle<T> solver(3);
         cells.putInto(*solver);
-        EXPECT_EQ(solver->factorise(), Result::nonFinite()) << name;
+        EXPECT_EQ(solver->factorise(), Result::nonFinite(column)) << name;
         std::vector<T> x(3);
         EXPECT_EQ(solver->solve(rhs.data(), x.data()), Result::failed()) << name << ": nothing to solve with";
-        EXPECT_EQ(solver->solve(), Result::nonFinite()) << name << ": a filled solve";
+        EXPECT_EQ(solver->solve(), Result::nonFinite(column)) << name << ": a filled solve";
     }
 
     // A tiny pivot: a solution that overflows, and one of a NaN right-hand side.

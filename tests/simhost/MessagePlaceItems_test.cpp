@@ -252,9 +252,14 @@ const std::vector<Case>& tokenCases()
 const std::vector<Case>& libraryCases()
 {
     static const std::vector<Case> cases = {
+        // The model line's maxIter acts then where it is 1 or more (0 is the solver's default),
+        // and the warning says which.
         {"maxIter below 2", Kind::NLE,
-         "Header:\nmaxIter = 1\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
-         "Too small value for maxIter!", "maxIter = 1", "1", sc::ILog::Warning},
+         "Header:\nmaxIter = 1\nend\nModel [type = NL, maxIter = 0]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
+         "Too small value for maxIter! Using default value for maxIter!", "maxIter = 1", "1", sc::ILog::Warning},
+        {"maxIter below 2 beside the model line's", Kind::WLS,
+         "Header:\n maxIter = 0\nend\nModel [type = WLS, maxIter = 5]:\nVars:\nx = 1\nWLSEs:\nx = 1\nend\n",
+         "Too small value for maxIter! Using the model line's maxIter!", " maxIter = 0", "0", sc::ILog::Warning},
         {"dTime not above 0", Kind::NLE,
          "Header:\n  dTime = 0\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          "Too small value for dTime!", "  dTime = 0", "0", sc::ILog::Warning},
@@ -274,6 +279,10 @@ const std::vector<Case>& libraryCases()
          cHeader + "Model [method = RK4, type =  ODE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
          std::string(msg::scODEModelByDAEMethod) + ": RK4", "Model [method = RK4, type =  ODE]:", "ODE",
          sc::ILog::Warning},
+        // A DAE model in the ODE factory is stepped by the ODE solver's method: at the type too.
+        {"a DAE model stepped by the ODE method", Kind::ODE,
+         cHeader + "Model [method = Euler,  type = DAE]:\nVars:\nx = 1\nODEs:\nx' = -x\nend\n",
+         "@SC.DAEModelByODEMethod: Heun", "Model [method = Euler,  type = DAE]:", "DAE", sc::ILog::Warning},
         {"an integer setting cut", Kind::NLE,
          "Header:\nmaxIter = 2.9\nend\nModel [type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          std::string(msg::mlHeaderRealCut) + " (maxIter)", "maxIter = 2.9", "2.9", sc::ILog::Warning},
@@ -307,6 +316,9 @@ const std::vector<Case>& libraryCases()
          cHeader + "Model [type = WLS,  eps = 1e-6, type = NL]:\nVars:\nx = 1\nNLEs:\nx = 1\nend\n",
          std::string(msg::mlAttribTwice) + " (type)", "Model [type = WLS,  eps = 1e-6, type = NL]:", "type",
          sc::ILog::Warning, 2},
+        // So is a measurement's weight.
+        {"a measurement's weight given again", Kind::WLS, wls("Vars:\nx = 1\nWLSEs:\nx = 3 [w = 2, w = 3]\n"),
+         "@ML.AttribTwice (w)", "x = 3 [w = 2, w = 3]", "w", sc::ILog::Warning, 2},
         {"a sub-model line's setting given again", Kind::NLE,
          nl("Vars:\nx = 1\nParams:\np = 2\n  SubModel [eps = 1e-6, type = NL, eps = 1e-8]:\nVars:\nu = 0\nNLEs:\n"
             "u = @main.p\nend\nNLEs:\nx = 1\n"),
@@ -348,6 +360,16 @@ const std::vector<HelpCase>& helpCases()
         {{"a weight on a sub-model's constraint", Kind::NLE, nl(subWls), msg::scWeightOnConstraint, "b - a = 1 [w = 5]",
           "5", sc::ILog::Warning},
          1},
+        // A weight where nothing reads one: in an NL model's equations, a DAE model's ODEs,
+        // transfer functions and equations, each in the order of the text.
+        {{"a weight in an NL model's equation", Kind::NLE, nl("Vars:\nx = 1\nNLEs:\nx = 2 [w = 5]\n"),
+          "@SC.WeightOutsideWLSEs", "x = 2 [w = 5]", "5", sc::ILog::Warning},
+         1},
+        {{"weights in a DAE model", Kind::DAE,
+          dae("Vars:\nx = 1; y = 0; u = 0\nODEs:\nx' = -x [w = -1]\nTFs:\ny / u = 1/(s + 1) [w = 2]\nNLEs:\n"
+              "u = x [ w = u]\n"),
+          msg::scWeightOutsideWLSEs, "x' = -x [w = -1]", "-1", sc::ILog::Warning},
+         3},
         {{"a case without its arrow", Kind::NLE,
           nl("Vars:\nx = 1\nParams:\nb = 2\nNLEs:\nswitch\ncase b > 1 x = 1\ndefault -> x = 2\nend\n"),
           "@ML.CaseWithoutArrow", "case b > 1 x = 1", "x"},
@@ -712,6 +734,18 @@ TYPED_TEST(MessagePlaceItems, WhatIsWarnedOfSolvesAsTheTextWithoutIt)
     const Solved<T> subPlain = solveOnce<T>(Kind::NLE, subFit(""));
     ASSERT_EQ(subPlain.status, sc::Solution::OK);
     EXPECT_TRUE(sameSolve(solveOnce<T>(Kind::NLE, subFit(" [w = 5]")), subPlain));
+
+    // A measurement's weight given twice as its later one, x = 50/3 (the earlier would
+    // give 15); an NL model's equation with a weight as without.
+    const std::string twoFits = "Vars:\nx = 0\nWLSEs:\nx = 10\nx = 20 [w = ";
+    const Solved<T> laterWeight = solveOnce<T>(Kind::WLS, wls(twoFits + "1, w = 2]\n"));
+    EXPECT_TRUE(sameSolve(laterWeight, solveOnce<T>(Kind::WLS, wls(twoFits + "2]\n"))));
+    EXPECT_EQ(laterWeight.warnings, 1u);
+    ASSERT_EQ(laterWeight.values.size(), 1u);
+    EXPECT_NEAR(std::abs(laterWeight.values[0] - T(50.0 / 3)), 0, 1e-12);
+    const std::string nlText = "Vars:\nx = 1\nNLEs:\nx^2 = 2";
+    EXPECT_TRUE(
+        sameSolve(solveOnce<T>(Kind::NLE, nl(nlText + " [w = 5]\n")), solveOnce<T>(Kind::NLE, nl(nlText + "\n"))));
 
     // copyPars: u = 3*p + r from the copies, or from the main model where none are copied.
     auto copies = [](const std::string& n, const std::string& p) {

@@ -57,7 +57,7 @@ TYPED_TEST(LinearResults, EachRefusalKeepsItsReasonAndMapsToTheStatusOfItsStep)
     expectRefused(system.factorise(), Result::singular(0), Solution::FactorizationError, "singular factorise");
     EXPECT_FALSE(system.isHeld());
     fill(T(4), nan);
-    expectRefused(system.factorise(), Result::nonFinite(), Solution::FactorizationError, "non-finite factorise");
+    expectRefused(system.factorise(), Result::nonFinite(1), Solution::FactorizationError, "non-finite factorise");
     EXPECT_FALSE(system.isHeld());
 
     fill(T(0), T(2));

@@ -368,15 +368,16 @@ TYPED_TEST(NRSolve, FailedFactorisationsAndSolvesAreNotReused)
 
 TEST(NRSolve, NonFiniteValuesEndTheSolveWithAStatus)
 {
-    // A NaN Jacobian is refused by the factorisation; a NaN residual by the solve.
+    // A NaN Jacobian is refused by the factorisation, naming the variable of its column; a
+    // NaN residual by the solve.
     struct Case
     {
         const char* model;
         Solution result;
-        const char* key;
+        std::string key;
     } cases[] = {
         {"Model [type = NL]:\nVars:\nx = -1\nNLEs:\nsqrt(x) = 1\nend\n", Solution::FactorizationError,
-         msg::scErrFactorize},
+         std::string(msg::scErrFactorize) + ": x"},
         {"Model [type = NL]:\nVars:\nx = 0\nParams:\np = -1\nNLEs:\nx + sqrt(p) = 1\nend\n", Solution::SolutionError,
          msg::scLUSolveError},
     };
@@ -386,7 +387,7 @@ TEST(NRSolve, NonFiniteValuesEndTheSolveWithAStatus)
         ASSERT_TRUE(s.build(c.model));
         EXPECT_EQ(s.pSolver->solve(), c.result) << c.model;
         EXPECT_EQ(s.pSolver->getStatus(), c.result) << c.model;
-        EXPECT_EQ(s.keys(), std::string(c.key) + "\n") << c.model;
+        EXPECT_EQ(s.keys(), c.key + "\n") << c.model;
         EXPECT_TRUE(std::isnan(s.pSolver->getResidualNorm())) << c.model;
     }
 }

@@ -1,7 +1,8 @@
 // A system found singular names what is singular: the variable of the failing column in a
 // Newton-Raphson solve, a DAE step and a weighted-least-squares solve, on both roads and in
-// both value types, and an equality constraint written twice (the second) at its line; the
-// statuses stay those of a refused factorisation or solve.
+// both value types, an equality constraint written twice (the second) at its line, and a
+// transfer function whose values are not finite at its place; the statuses stay those of a
+// refused factorisation or solve.
 #include <complex>
 #include <string>
 
@@ -99,14 +100,19 @@ TYPED_TEST(SingularColumns, AWeightedLeastSquaresSolveNamesAVariableOrTheConstra
     expectOneMessage(fromXml.log, msg::scWLSDependentConstraint, lineOf(xml, "<ECs>") + 2, 0);
 }
 
-// Steps a DAE model once by 0.1 from 0: FactorizationError, whose first message names.
-template <typename T> void expectStepNaming(sl::DAESolver<T>& solver, const RecordingLog& log, const char* name)
+// Steps a DAE model once by 0.1 from 0: FactorizationError, whose first message names; that
+// message with its place, "text @line:column".
+template <typename T> std::string expectStepNaming(sc::ISolver<T>& solver, const RecordingLog& log, const char* name)
 {
     solver.setStepSize(0.1);
-    ASSERT_TRUE(solver.reset(0.0));
+    EXPECT_TRUE(solver.reset(0.0));
+    const std::size_t before = log.messages.size();
     EXPECT_EQ(solver.step(1), Solution::FactorizationError);
-    ASSERT_FALSE(log.messages.empty());
-    EXPECT_EQ(log.messages.front().text, std::string(msg::scDAEFactorizationError) + ": " + name);
+    if (log.messages.size() <= before)
+        return "no message";
+    const RecordingLog::Message& m = log.messages[before];
+    EXPECT_EQ(m.text, std::string(msg::scDAEFactorizationError) + ": " + name);
+    return m.text + " @" + std::to_string(m.line) + ":" + std::to_string(m.col);
 }
 
 TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoads)
@@ -120,7 +126,8 @@ TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoa
     expectStepNaming(*state.pSolver, state.log, "x");
     BuiltSolver<TypeParam, sl::DAESolver<TypeParam>> tf;
     ASSERT_TRUE(tf.build(dae + "y = 0\nu = 0\nTFs:\ny / u = 1/(s - 10)\nNLEs:\nu = 1\nend\n")) << tf.keys();
-    expectStepNaming(*tf.pSolver, tf.log, "y'x1");
+    // At the function: the header's 3 lines, the model line, Vars, y, u, TFs, then it.
+    EXPECT_EQ(expectStepNaming(*tf.pSolver, tf.log, "y'x1"), "@SC.DAEFactorizationError: y'x1 @9:1");
 
     // z, read only through a limit between equal bounds, beside a state of two stages: the
     // model text puts the stage variables after z, the XML document right after x.
@@ -133,5 +140,38 @@ TYPED_TEST(SingularColumns, ADAEStepNamesTheVariableOfTheSingularColumnOnBothRoa
     ASSERT_NE(roads.text.pSolver->getSymbolIndex("z"), roads.xml.pSolver->getSymbolIndex("z"));
     expectStepNaming(*roads.text.pSolver, roads.text.log, "z");
     expectStepNaming(*roads.xml.pSolver, roads.xml.log, "z");
+}
+
+// y / u = 1/(c*s + 1) whose c the host sets to 0 (the reset warns that its output cannot be
+// met): every step's matrix holds values that are not finite in the column of the
+// function's state, and the refusal names that state at the function, its statement's first
+// token (the document's Eq line, column 0), on both roads and under every method.
+TYPED_TEST(SingularColumns, ADAEStepNamesATransferFunctionThatCannotBeRealisedAtItsPlace)
+{
+    const bool complex = sl::ValueTraits<TypeParam>::isComplex;
+    test::DAEModel m;
+    m.vars = {{"x", "1"}, {"y", "0"}, {"u", "0"}};
+    m.params = {{"c", "2"}};
+    m.odes = {"x' = -x"};
+    m.tfs = {"y / u = 1/(c*s + 1)"};
+    m.nles = {"u = x"};
+    for (const char* method : test::s_daeMethods)
+    {
+        SCOPED_TRACE(method);
+        test::BothRoads<TypeParam> roads(m, method);
+        ASSERT_TRUE(roads.built);
+        const test::TokenPlace tf =
+            test::placeOf("Header:\nmaxIter = 100\nend\n" + m.text(method, complex), "y / u = 1/(c*s + 1)", "y");
+        const std::string places[] = {std::to_string(tf.line) + ":" + std::to_string(tf.col),
+                                      std::to_string(test::lineOf(m.xml(method, complex), "y/u")) + ":0"};
+        for (int road = 0; road < 2; ++road)
+        {
+            ASSERT_TRUE(roads.solvers[road]->setParameterValue("c", TypeParam(0)));
+            const RecordingLog& log = road == 0 ? roads.text.log : roads.xml.log;
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(expectStepNaming(*roads.solvers[road], log, "y'x1"),
+                          "@SC.DAEFactorizationError: y'x1 @" + places[road]);
+        }
+    }
 }
 } // namespace

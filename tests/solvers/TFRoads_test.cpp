@@ -1,6 +1,7 @@
 // Transfer functions read alike on both roads: a limit in f(s) whatever the index of the
 // symbols it names, a variable as a coefficient under every method (stage variables stand
-// elsewhere in an XML document), and the names of a mistake in f(s).
+// elsewhere in an XML document), a minus before the whole of f(s), and the names of a
+// mistake in f(s).
 #include <cmath>
 #include <complex>
 #include <string>
@@ -81,6 +82,45 @@ TYPED_TEST(TFRoads, AVariableCoefficientStepsAlikeUnderEveryMethod)
             BothRoads<T> roads(*m, method);
             ASSERT_TRUE(roads.built);
             expectRoadsStepAlike(roads, 0.05, 40);
+        }
+    }
+}
+
+// A minus before the whole of f(s) is its numerator's: y / u = -k/(tau*s + 1) steps as
+// (-k)/(tau*s + 1), bit for bit, on both roads and under every method (both roads refused
+// it before), and so does a higher order; y = -k*(1 - e^(-t/tau)) at t = 1, to the order of
+// Euler's method.
+TYPED_TEST(TFRoads, AMinusBeforeFsIsItsNumerators)
+{
+    using T = TypeParam;
+    const char* const forms[][2] = {{"-k/(tau*s + 1)", "(-k)/(tau*s + 1)"},
+                                    {"-(k*s + 1)/(s^2 + tau*s + 1)", "(-(k*s + 1))/(s^2 + tau*s + 1)"}};
+    for (const auto& form : forms)
+    {
+        DAEModel m[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            m[i].vars = {{"y", "0"}, {"u", "0"}};
+            m[i].params = {{"k", "3"}, {"tau", "0.5"}};
+            m[i].tfs = {std::string("y / u = ") + form[i]};
+            m[i].nles = {"u = 1"};
+        }
+        for (const char* method : test::s_daeMethods)
+        {
+            SCOPED_TRACE(std::string(form[0]) + " " + method);
+            BothRoads<T> minus(m[0], method), bracketed(m[1], method);
+            ASSERT_TRUE(minus.built && bracketed.built);
+            ASSERT_TRUE(minus.start(0.05) && bracketed.start(0.05));
+            for (int k = 1; k <= 20; ++k)
+            {
+                ASSERT_TRUE(test::stepAlike(*minus.text.pSolver, *bracketed.text.pSolver)) << "step " << k;
+                ASSERT_TRUE(test::stepAlike(*minus.xml.pSolver, *bracketed.xml.pSolver)) << "step " << k;
+                ASSERT_EQ(test::firstDifferenceByName(*minus.text.pSolver, *minus.xml.pSolver), "") << "step " << k;
+            }
+            if (&form == &forms[0])
+            {
+                EXPECT_NEAR(std::abs(valueOf(*minus.text.pSolver, "y") - T(-3 * (1 - std::exp(-2.0)))), 0, 5e-2);
+            }
         }
     }
 }

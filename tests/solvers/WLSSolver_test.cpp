@@ -160,7 +160,7 @@ TYPED_TEST(WLSSolve, FullStepsAndASystemThatCannotBeSolved)
     // written out, each step whole: from k = 1 and from k = 5 (whose first step overshoots to
     // k = -68.7, from where every step gains 0.5) the solver takes as many iterations; from
     // k = 50 the first step lands where the exponentials overflow, the second iteration
-    // cannot solve its system, and the step is left taken.
+    // cannot solve its system, whose column of k is not finite, and the step is left taken.
     auto fullStep = [](double k) {
         const double e1 = std::exp(-k), e2 = std::exp(-2 * k);
         return -((-e1) * (e1 - 0.5) + (-2 * e2) * (e2 - 0.25)) / (e1 * e1 + 4 * e2 * e2);
@@ -180,7 +180,7 @@ TYPED_TEST(WLSSolve, FullStepsAndASystemThatCannotBeSolved)
     WLS<TypeParam> far;
     ASSERT_TRUE(far.build(wlsModel("Vars:\nk = 50\nWLSEs:\nexp(-k) = 0.5\nexp(-2*k) = 0.25\n")));
     EXPECT_EQ(far.pSolver->solve(), Solution::SolutionError);
-    EXPECT_EQ(far.keys(), std::string(msg::ceWLSEErrorSolve) + "\n");
+    EXPECT_EQ(far.keys(), std::string(msg::ceWLSEErrorSolve) + ": k\n");
     EXPECT_EQ(far.pSolver->getNumberOfIterations(), 2u);
     const double step = fullStep(50);
     EXPECT_NEAR(std::abs(far.value("k") - TypeParam(50 + step)), 0, 1e-12 * -step);

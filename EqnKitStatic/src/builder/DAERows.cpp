@@ -154,6 +154,7 @@ template <typename T> TFFailure DAERows<T>::realiseTransferFunction(Tree& fTree,
     TFStart start;
     start.row = row - 1;
     start.firstState = static_cast<td::UINT4>(tf.firstState);
+    start.nVariables = tf.variableCount(s);
     start.entry = jacobian.findEntry(start.row, start.firstState, firstEntry);
     if (start.entry == jacobian.size())
         start.entry = TFStart::cNoEntry;

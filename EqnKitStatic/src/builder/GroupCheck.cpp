@@ -1,6 +1,10 @@
 #include "GroupCheck.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <sc/MessageKeys.h>
+#include <sc/ModelPlaces.h>
 
 namespace sl
 {
@@ -58,7 +62,10 @@ bool GroupCheck<T>::checkGroups(const sc::TokenizedModel& model, sc::ModelLevel 
         worstColumn = header.nExpr > 0 ? it.exprToken(0).column : 1;
     }
     if (worstLine == 0)
+    {
+        warnUnreadWeights(model, level);
         return true;
+    }
 
     SolverData<T>& d = _s.data();
     const td::BYTE section = d.currentSection;
@@ -71,6 +78,28 @@ bool GroupCheck<T>::checkGroups(const sc::TokenizedModel& model, sc::ModelLevel 
     d.currentSection = section;
     return _s.lineError(typeFits ? msg::scGroupNotForSolver : msg::scGroupNotInModelType,
                         sc::TextPlace{worstLine, worstColumn});
+}
+
+// Only measurements read a weight (and a constraint's is told where the constraints are
+// built): one on an equation of another group is warned of at its value, in the order of
+// the text.
+template <typename T> void GroupCheck<T>::warnUnreadWeights(const sc::TokenizedModel& model, sc::ModelLevel level)
+{
+    std::vector<sc::TextPlace> weights;
+    for (const Group g : {Group::NLEs, Group::ODEs, Group::TFs})
+    {
+        Iterator it = model.getGroup(g, level);
+        for (++it; !it.atEnd(); ++it)
+        {
+            if (it.attrib(sc::AttribID::W))
+                weights.push_back(sc::attribPlace(it, sc::AttribID::W));
+        }
+    }
+    std::sort(weights.begin(), weights.end(), [](const sc::TextPlace& a, const sc::TextPlace& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    for (const sc::TextPlace& at : weights)
+        _s.lineWarning(msg::scWeightOutsideWLSEs, at);
 }
 
 template class GroupCheck<double>;

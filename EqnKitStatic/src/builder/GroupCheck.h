@@ -22,10 +22,13 @@ public:
 
     // The equation groups of the level fit the model's type and the kind the solver
     // reads; false after a key (and an error-log entry) at the header of the first group
-    // in the text that does not.
+    // in the text that does not. When they fit, a weight on an equation that reads none
+    // is warned of ("@SC.WeightOutsideWLSEs").
     bool checkGroups(const sc::TokenizedModel& model, sc::ModelLevel level, ModelKind solverKind);
 
 private:
+    void warnUnreadWeights(const sc::TokenizedModel& model, sc::ModelLevel level);
+
     BuildState<T>& _s;
 };
 

@@ -39,14 +39,16 @@ template <typename T> struct LimitGroup
 // A transfer function of a DAE model as a reset sets it going: the row of its algebraic
 // equation that reads its first state (the output equation; the input equation of a
 // polynomial), that state's symbol and Jacobian entry in the row (cNoEntry: none, the state
-// has no weight there), and where the function stands (its statement's line and column; an
-// XML document's Eq line, column 0).
+// has no weight there), the count of the variables its realisation holds from that state on
+// (the states with their stage variables, the division variable), and where the function
+// stands (its statement's line and column; an XML document's Eq line, column 0).
 struct TFStart
 {
     static constexpr td::UINT4 cNoEntry = 0xFFFFFFFFu;
 
     td::UINT4 row = 0;
     td::UINT4 firstState = 0;
+    td::UINT4 nVariables = 0;
     td::UINT4 entry = cNoEntry;
     td::UINT4 line = 0;
     td::UINT4 column = 0;

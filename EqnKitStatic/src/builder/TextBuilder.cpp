@@ -163,6 +163,11 @@ template <typename T> bool TextBuilder<T>::initODE(const sc::Naming& naming, con
     data.dynamics = 1;
     if (!GroupCheck<T>(_s).checkGroups(model, level, ModelKind::ODE))
         return false;
+    // A DAE model's ODEs alone are stepped by this solver's method, whatever the model line
+    // names.
+    constexpr td::BYTE cDAE = 3;
+    if (model.getModelInfo(level).type == cDAE)
+        _s.lineWarning(msg::scDAEModelByODEMethod, modelAttribPlace(model, sc::AttribID::Type, level), "Heun");
     const td::UINT4 nODE = model.getNumberOfExpressions(Group::ODEs, level);
     if (nODE == 0)
         return _s.lineError(msg::scNoODEEqs, modelPlace(model, level));

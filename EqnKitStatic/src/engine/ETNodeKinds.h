@@ -17,6 +17,11 @@ template <typename T> inline bool isValue(const ETNode<T>* p, double v)
     return isLiteral(p) && p->pToken->value == T(v);
 }
 template <typename T> inline bool isType(const ETNode<T>* p, td::BYTE type) { return p && p->pToken->type == type; }
+// 0 - x with the integer 0: the form a unary minus takes.
+template <typename T> inline bool isNegation(const ETNode<T>* p)
+{
+    return isType(p, C::SUB) && isType(p->pLeftNode, C::INT_LITERAL) && p->pLeftNode->pToken->value == T(0);
+}
 template <typename T> inline bool isFunction(const ETNode<T>* p, td::BYTE functionID)
 {
     return p && p->pToken->type == C::FUNCTION && p->pToken->functionID() == functionID;

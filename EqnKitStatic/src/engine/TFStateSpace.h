@@ -22,6 +22,8 @@ public:
 
     explicit TFStateSpace(ExpressionTree<T>& tree) : _tree(tree) {}
 
+    // Both read a minus before the whole of f(s) (-k/(s + 1)) as one of its numerator
+    // ((-k)/(s + 1)), the tree's root moved so.
     // Fills the orders and forms of tf; false after "@ET.TFBadFormatL", "@ET.TFBadFormatR",
     // "@ET.TFNomBadFormat", "@ET.TFDenomBadFormat", "@ET.TFNoLaplace" or "@ET.TFBadFormat"
     // (a power of s other than 0..64, a zero leading coefficient).

@@ -76,6 +76,25 @@ template <typename T> Fraction<T> split(ETNode<T>* pRoot)
     return f;
 }
 
+// A minus before the whole of f(s) (-k/(tau*s + 1), built as 0 - k/(tau*s + 1)) belongs to
+// its numerator: the root becomes the division of 0 - k by the denominator, the tree that
+// (-k)/(tau*s + 1) builds, so that the two are realised alike. The new root.
+template <typename T> ETNode<T>* numeratorTakesMinus(ExpressionTree<T>& tree)
+{
+    ETNode<T>* pRoot = tree.getRoot();
+    if (!isNegation(pRoot) || !isType(pRoot->pRightNode, C::DIV))
+        return pRoot;
+    ETNode<T>* pDiv = pRoot->pRightNode;
+    if (!pDiv->pLeftNode || !pDiv->pRightNode)
+        return pRoot;
+    pRoot->pRightNode = pDiv->pLeftNode;
+    pRoot->rightTag = 1 + height(pRoot->pRightNode);
+    pDiv->pLeftNode = pRoot;
+    pDiv->leftTag = 1 + height(pRoot);
+    tree.replaceRoot(pDiv);
+    return pDiv;
+}
+
 // Writes the equations of one realisation; every arithmetic node goes through makeBinary
 // and every coefficient is copied where it is used.
 template <typename T> class StateSpaceWriter
@@ -156,7 +175,7 @@ private:
 
 template <typename T> bool TFStateSpace<T>::checkTFFormat(TransferFunction& tf)
 {
-    Node* pRoot = _tree.getRoot();
+    Node* pRoot = numeratorTakesMinus(_tree);
     if (!pRoot)
         return false;
     if (isType(pRoot, C::DIV) && !pRoot->pLeftNode)
@@ -222,7 +241,7 @@ template <typename T> bool TFStateSpace<T>::checkTFFormat(TransferFunction& tf)
 
 template <typename T> bool TFStateSpace<T>::getTFPolynomials(Node** pDenom, Node** pNom, const TransferFunction& tf)
 {
-    Node* pRoot = _tree.getRoot();
+    Node* pRoot = numeratorTakesMinus(_tree);
     if (!pRoot)
         return false;
     const Fraction<T> f = split(pRoot);

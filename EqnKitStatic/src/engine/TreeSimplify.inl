@@ -12,12 +12,6 @@ using namespace nodes;
 
 namespace
 {
-// 0 - x with the integer 0: the form a unary minus takes.
-template <typename T> bool isNegation(const ETNode<T>* p)
-{
-    return isType(p, C::SUB) && isType(p->pLeftNode, C::INT_LITERAL) && p->pLeftNode->pToken->value == T(0);
-}
-
 template <typename T> bool isFinite(const T& v)
 {
     if constexpr (ValueTraits<T>::isComplex)

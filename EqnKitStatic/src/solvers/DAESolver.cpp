@@ -436,6 +436,18 @@ template <typename T> Solution DAESolver<T>::failStep(Solution status, const cha
 template <typename T> Solution DAESolver<T>::failStep(const LinearResult& refused, const char* key)
 {
     failStep(refused.status, nullptr);
+    // A variable of a transfer function's realisation is named at the function.
+    const td::INT4 column = refused.result.column;
+    for (std::size_t i = 0; column >= 0 && i < this->_stores.tfStarts.size(); ++i)
+    {
+        const TFStart& f = this->_stores.tfStarts[i];
+        if (static_cast<td::UINT4>(column) >= f.firstState &&
+            static_cast<td::UINT4>(column) - f.firstState < f.nVariables)
+        {
+            this->reportKeyWith(key, f.line, f.column, this->getVariableName(column));
+            return refused.status;
+        }
+    }
     this->reportRefused(refused, key, key);
     return refused.status;
 }

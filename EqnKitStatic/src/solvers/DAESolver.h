@@ -106,7 +106,8 @@ private:
     // Each transfer function's first state solved from its output equation (TFStarts).
     void startTransferFunctions();
     sc::Solution failStep(sc::Solution status, const char* key);
-    // A refusal of the linear algebra: its key names what is singular (reportRefused).
+    // A refusal of the linear algebra: its key names what is singular or not finite
+    // (reportRefused), a variable of a transfer function at the function's place.
     sc::Solution failStep(const LinearResult& refused, const char* key);
 
     LinearSystem<T> _system;

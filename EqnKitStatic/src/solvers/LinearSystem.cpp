@@ -127,7 +127,8 @@ template <typename T> LinearResult LinearSystem<T>::factorise()
         release();
     else
         _stale = false;
-    // A singular column as its unknown.
+    // A failing column (singular, or the first holding a value that is not finite) as its
+    // unknown.
     if (result.column >= 0 && static_cast<std::size_t>(result.column) < _unknownOf.size())
         result.column = static_cast<td::INT4>(_unknownOf[static_cast<std::size_t>(result.column)]);
     return mapped(result, Step::Factorisation);

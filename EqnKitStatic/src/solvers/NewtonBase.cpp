@@ -270,7 +270,9 @@ void NewtonBase<T>::reportRefused(const LinearResult& refused, const char* key, 
 {
     const char* shown = this->_pParent ? subModelKey : key;
     const SolverStores<T>& s = this->_stores;
-    const td::INT4 column = refused.result.outcome == sparse::Outcome::Singular ? refused.result.column : -1;
+    // A singular matrix tells its failing column, one filled with a value that is not finite
+    // the first column holding one.
+    const td::INT4 column = refused.result.column;
     // The columns of the variables come first; the columns after them are the multipliers
     // of the equality constraints, one per constraint in order.
     if (column < 0)

@@ -81,8 +81,9 @@ protected:
     sc::Solution failRefused(const LinearResult& refused, const char* key, const char* subModelKey,
                              bool finishedAlways);
     // Reports a refusal of the linear algebra with its key (the twin in a child model): a
-    // singular matrix names the variable of its failing column, or stands at the equality
-    // constraint that column belongs to; any other refusal sends the key alone.
+    // singular matrix, or one filled with a value that is not finite, names the variable of
+    // its failing column, or stands at the equality constraint that column belongs to; any
+    // other refusal sends the key alone.
     void reportRefused(const LinearResult& refused, const char* key, const char* subModelKey);
 
     // Fills the Jacobian at the current values into the system and factorises it; refused,
