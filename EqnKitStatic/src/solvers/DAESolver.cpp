@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include <sc/MessageKeys.h>
 
@@ -270,32 +271,46 @@ template <typename T> void DAESolver<T>::reportStepStart()
 template <typename T> bool DAESolver<T>::reset(double t0)
 {
     // Until it succeeds: a reset that fails (the initial problem among its reasons) leaves
-    // the steps refused.
+    // the steps refused, and changes nothing else.
     this->_resetRefused = 1;
     if (!this->_built)
         return false;
+    _stepStart.save(this->_stores, true);
     if (!this->restartTime(t0, _dT))
         return false;
-    this->_residualNorm = cStartNorm;
-    this->_valuesChanged = 1;
     this->_childrenPending = 1;
     this->statusPlace(Solver<T>::PlaceStartTime) = T(t0);
     this->statusPlace(Solver<T>::PlaceEndTime) = T(DBL_MAX);
+    startTransferFunctions();
+    cnt::SafeFullVector<T> startValues;
+    if (this->_reInit)
+    {
+        startValues = this->_startValues;
+        this->keepStartValues();
+    }
+    if (!solveInitialProblem())
+    {
+        _stepStart.restore(this->_stores);
+        if (this->_reInit)
+            this->_startValues = std::move(startValues);
+        return false;
+    }
+    this->_childrenPending = 0;
+    // A reset that moved no value (at the current time, every function at its output, the
+    // initial problem where it stood) leaves the next step as it was: from the last
+    // factorisation. One that moved a value chooses the pivots afresh at the next step.
+    if (!_stepStart.holds(this->_stores))
+        this->_valuesChanged = 1;
+    this->_residualNorm = cStartNorm;
     this->_running = 1;
     this->_auxCounter = this->_totalIterations = this->_iterationsInPass = 0;
-    startTransferFunctions();
     this->setRepetition(0);
     this->setPass(0);
     if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
         pMonitor->time = t0;
     this->writeStatusPlaces();
     this->_traceLevel = 0;
-    if (this->_reInit)
-        this->keepStartValues();
-    if (!solveInitialProblem())
-        return false;
     reportStepStart();
-    this->_childrenPending = 0;
     saveHistory();
     this->_resetRefused = 0;
     return true;

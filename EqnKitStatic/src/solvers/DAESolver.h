@@ -38,8 +38,9 @@ public:
     // The time parameter takes t0, each transfer function's first state is solved from its
     // output equation, the initial problem (the children) is solved and the history saved.
     // False with a key without a time-step parameter, or where a step from t0 could not
-    // move the time (t0 not finite, a step not positive and finite), changing nothing;
-    // false when the initial problem fails.
+    // move the time (t0 not finite, a step not positive and finite); false when the initial
+    // problem fails. A reset that answers false changes no value; one that moves no value
+    // leaves the next step to start from the last factorisation, as it would without it.
     bool reset(double t0) override;
     // nSteps steps from the time parameter's t; the status of the first failing step,
     // which leaves t and the values as they were before it. A step that cannot move t to
