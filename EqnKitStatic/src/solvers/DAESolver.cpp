@@ -30,9 +30,6 @@ constexpr double cStepFactor = 100.0;
 // Oscillation: past a fifth of the iteration limit the norm exceeds this times the first.
 constexpr double cOscillationFactor = 5.0 * 10.0;
 constexpr td::UINT4 cOscillationShare = 5;
-// The largest region state of the limits the residuals read in which none of them moved to
-// or from a bound at the walk.
-constexpr td::BYTE cNoRegionChange = 2;
 
 // Size of a step value, like the residual norm: complex takes the larger part; NaN stays.
 double stepSize(double v) { return std::fabs(v); }
@@ -568,9 +565,9 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
         // The entries serve only the next factorisation: none comes under a kept one, and
         // a step this small may end the pass (should it not, the entries are evaluated then).
         this->evaluateResiduals(!_keepFactorisation && !(stepNorm < cStepFactor * this->_eps));
-        const td::BYTE regionChange = this->readRegionChange();
+        const bool limitMoved = this->readLimitMoved();
         const double norm = this->_residualNorm;
-        if (norm < this->_eps && stepNorm < cStepFactor * this->_eps && regionChange <= cNoRegionChange)
+        if (norm < this->_eps && stepNorm < cStepFactor * this->_eps && !limitMoved)
             return true;
         const td::UINT4 k = this->_iterationsInPass;
         if (k > this->_maxIter / cOscillationShare && norm > cOscillationFactor * initialNorm)
@@ -592,7 +589,7 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
         LinearResult factorised;
         if (!_keepFactorisation)
             factorised = this->factoriseJacobian(_system);
-        else if (regionChange > cNoRegionChange || s.jacobian.variesAtBounds())
+        else if (limitMoved || s.jacobian.variesAtBounds())
             factorised = factoriseStep();
         if (!factorised)
         {
