@@ -127,7 +127,7 @@ template <typename T> bool DAESolver<T>::finishBuild(const BuildResults& results
         return false;
     const SolverStores<T>& s = this->_stores;
     _system.define(s.nVars, this->_nJacobianEntries, SystemForm::Square, s.settings.pivot);
-    _system.orderColumns(columnOrder());
+    _system.orderColumns(s.daeColumns);
     // A step the model declares is the step; otherwise the model reads the solver's.
     if (this->getDeltaTParam() > 0)
         _dT = this->getDeltaTParam();
@@ -158,56 +158,6 @@ template <typename T> td::UINT4 DAESolver<T>::getNumberOfStateVariables()
             ++n;
     }
     return n;
-}
-
-template <typename T> std::vector<td::UINT4> DAESolver<T>::columnOrder() const
-{
-    const SolverStores<T>& s = this->_stores;
-    const DAEVarRecords& records = s.daeVarRecords;
-    const td::UINT4 n = s.nVars;
-    const td::UINT4 nStages = _method == 2 ? 2 : _method == 3 ? 3 : 0;
-    if (nStages == 0 || records.size() < n)
-        return {};
-    // The variables of the transfer functions come last on both roads, from the first
-    // state of the first one on; the stages of the ODE states stand before them.
-    td::UINT4 firstTFVar = n;
-    for (td::UINT4 i = 0; i < n; ++i)
-    {
-        const td::INT4 state = records[i].firstTFState;
-        if (state >= 0 && static_cast<td::UINT4>(state) < firstTFVar)
-            firstTFVar = static_cast<td::UINT4>(state);
-    }
-    std::vector<td::UINT4> stages;
-    std::vector<td::BYTE> isStage(n, 0);
-    for (td::UINT4 i = 0; i < firstTFVar; ++i)
-    {
-        const td::INT4 first = records[i].firstStage;
-        for (td::UINT4 k = 0; first >= 0 && k < nStages && static_cast<td::UINT4>(first) + k < n; ++k)
-        {
-            stages.push_back(static_cast<td::UINT4>(first) + k);
-            isStage[stages.back()] = 1;
-        }
-    }
-    // The model text's order: the variables before the transfer functions' but the stages,
-    // the stages state by state, then the transfer functions' variables.
-    std::vector<td::UINT4> columnOf(n, 0);
-    td::UINT4 column = 0;
-    for (td::UINT4 i = 0; i < firstTFVar; ++i)
-    {
-        if (!isStage[i])
-            columnOf[i] = column++;
-    }
-    for (td::UINT4 stage : stages)
-        columnOf[stage] = column++;
-    for (td::UINT4 i = firstTFVar; i < n; ++i)
-        columnOf[i] = column++;
-    TD_ASSERT(column == n);
-    for (td::UINT4 i = 0; i < n; ++i)
-    {
-        if (columnOf[i] != i)
-            return columnOf;
-    }
-    return {};
 }
 
 template <typename T> void DAESolver<T>::saveHistory()

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <complex>
-#include <vector>
 
 #include <cnt/PushBackVector.h>
 #include <sc/ITime.h>
@@ -97,11 +96,6 @@ private:
     // keep-factorisation, after a limit changed its region): with keep-factorisation only
     // when a value differs from the kept one, else only when the system needs one.
     LinearResult factoriseStep();
-    // The column of each variable in the step's linear system: the order of the model
-    // text's variables, whose stages of the ODE states follow all declared variables (an
-    // XML document's follow their states), so that both roads solve the same matrix; empty
-    // where the variables stand in it already.
-    std::vector<td::UINT4> columnOrder() const;
     // The previous values: the history parameters and the stage variables take x.
     void saveHistory();
     // Each transfer function's first state solved from its output equation (TFStarts).
