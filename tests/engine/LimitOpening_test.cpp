@@ -255,12 +255,14 @@ TYPED_TEST(LimitOpening, TheBranchesOfAnIfAreOpenedTheirConditionsShared)
     TreeOf<T>& plainThen = rig.tree("x * y - z");
     TreeOf<T>& plainInner = rig.tree("z + x");
 
-    std::vector<td::UINT4> limitIDs;
+    std::vector<td::UINT4> limitIDs, runEnds;
     OpeningOf<T> opening(top);
-    TreeOf<T>* pOpened = opening.openBranches(limitIDs);
+    TreeOf<T>* pOpened = opening.openBranches(limitIDs, runEnds);
     ASSERT_NE(pOpened, nullptr);
     ASSERT_NE(pOpened, &top);
+    // The limits branch by branch: the then branch's, the inner then's, none of the inner else.
     EXPECT_EQ(limitIDs, (std::vector<td::UINT4>{1, 2}));
+    EXPECT_EQ(runEnds, (std::vector<td::UINT4>{1, 2, 2}));
     EXPECT_EQ(pOpened->getType(), Type::IfThenElse);
     EXPECT_EQ(pOpened->getLine(), 12u);
     EXPECT_EQ(pOpened->getCondition(), top.getCondition());
@@ -296,11 +298,12 @@ TYPED_TEST(LimitOpening, TheCasesOfASwitchAreOpenedInTheirChain)
     TreeOf<T>& plainFirst = rig.tree("y * x");
     TreeOf<T>& plainLast = rig.tree("z");
 
-    std::vector<td::UINT4> limitIDs;
+    std::vector<td::UINT4> limitIDs, runEnds;
     OpeningOf<T> opening(first);
-    TreeOf<T>* pOpened = opening.openBranches(limitIDs);
+    TreeOf<T>* pOpened = opening.openBranches(limitIDs, runEnds);
     ASSERT_NE(pOpened, nullptr);
     EXPECT_EQ(limitIDs, (std::vector<td::UINT4>{1, 2}));
+    EXPECT_EQ(runEnds, (std::vector<td::UINT4>{1, 1, 2}));
     const TreeOf<T>* originals[] = {&first, &second, &last};
     const TreeOf<T>* pCase = pOpened;
     for (const TreeOf<T>* pOriginal : originals)
@@ -336,9 +339,9 @@ TYPED_TEST(LimitOpening, AConditionalWithoutAnOpenableLimitIsItself)
             rig.ctx.solver.limits[1]._pArgument = nullptr;
         if (kind == 2)
             rig.ctx.solver.limits.clear();
-        std::vector<td::UINT4> limitIDs{7};
+        std::vector<td::UINT4> limitIDs{7}, runEnds{7};
         OpeningOf<T> opening(top);
-        EXPECT_EQ(opening.openBranches(limitIDs), kind == 1 ? nullptr : &top);
+        EXPECT_EQ(opening.openBranches(limitIDs, runEnds), kind == 1 ? nullptr : &top);
         EXPECT_TRUE(limitIDs.empty());
     }
 }

@@ -183,20 +183,42 @@ TYPED_TEST(DAELimits, ALimitNeverMetStepsAsTheModelWithoutIt)
 
 TYPED_TEST(DAELimits, ALimitInABranchNotTakenStepsAsTheModelWithoutIt)
 {
-    // y follows x, which falls by about 5e-10 a step, across the upper bound of a limit in
-    // the branch no step takes: the step that crosses it moves y by less than the steps
-    // that end a step, and ends at once as in the model with the limit written as brackets.
-    const std::string body =
-        "Vars:\nx = 0.5000000012\ny = 0\nODEs:\nx' = -1e-9*x\nNLEs:\nif t > 100\n{y} = x\nelse\ny = x\nend\n";
-    const std::string bounds = ", -1e300, 0.5)";
-    for (const char* method : s_daeMethods)
+    // The limit ({...}) stands in a branch no step takes. In the first model y follows x,
+    // which falls by about 5e-10 a step, across the upper bound of the limit: the step that
+    // crosses it moves y by less than the steps that end a step, and ends at once as in the
+    // model with the limit written as brackets. In the others the limit ({3} between -2 and
+    // 1) stands beyond its bound from the start, beside a taken branch or case that reads a
+    // limit never met, a transfer function among the equations of the last.
+    const std::string taken = "lim(0.1*y, -1e300, 1e300) + 0.2*y + 0.3*y = x\n";
+    const struct
     {
-        const std::string where = std::string(method) + ": " + written(body, true, bounds);
-        DAE<TypeParam> plain, limited;
-        ASSERT_TRUE(started(plain, written(body, false, bounds), 1, method)) << where;
-        ASSERT_TRUE(started(limited, written(body, true, bounds), 1, method)) << where;
-        stepAlike(plain, limited, 6, where);
-        EXPECT_LT(test::re(limited.value("y")), 0.5) << where;
+        std::string body;
+        const char* bounds;
+    } cases[] = {
+        {"Vars:\nx = 0.5000000012\ny = 0\nODEs:\nx' = -1e-9*x\nNLEs:\nif t > 100\n{y} = x\nelse\ny = x\nend\n",
+         ", -1e300, 0.5)"},
+        {"Vars:\nx = 1\ny = 0\nParams:\np = -1\nODEs:\nx' = -x*x + 0.1*y\nNLEs:\nif p > 0\ny = {3}\nelse\n" + taken +
+             "end\n",
+         ", -2, 1)"},
+        {"Vars:\nx = 1\ny = 0\nu = 0\nw = 0\nParams:\np = -1\nODEs:\nx' = -x + 0.1*w\nTFs:\nw / u = 1/(s + 2)\nNLEs:\n"
+         "u = x*x\nswitch\ncase p > 0\ny = {3}\ndefault\n" +
+             taken + "end\n",
+         ", -2, 1)"},
+    };
+    for (const auto& c : cases)
+    {
+        for (const char* method : s_daeMethods)
+        {
+            const std::string where = std::string(method) + ": " + written(c.body, true, c.bounds);
+            DAE<TypeParam> plain, limited;
+            ASSERT_TRUE(started(plain, written(c.body, false, c.bounds), 1, method)) << where;
+            ASSERT_TRUE(started(limited, written(c.body, true, c.bounds), 1, method)) << where;
+            stepAlike(plain, limited, 6, where);
+            if (c.body == cases[0].body)
+            {
+                EXPECT_LT(test::re(limited.value("y")), 0.5) << where;
+            }
+        }
     }
 }
 
@@ -511,15 +533,20 @@ TYPED_TEST(StaticLimits, ALimitInABranchNotTakenSolvesAsTheModelWithoutIt)
 {
     using T = TypeParam;
     // The limit ({...}) stands in a branch of an if, or a case of a switch, that no solve
-    // takes, and its argument meets a bound on the way; nothing reads it, so every solve of
-    // a sequence (a solve, the parameters set, a solve, two start values set, a solve) ends
-    // as the model's with the limit written as brackets, bit for bit: values, status and
-    // iterations. In the linear models one step lands on the solution and moves the limit
-    // across its bound; in the last, a complex step takes exp(sin(x4)) to infinity and the
-    // next one back inside the bounds.
+    // takes: its argument meets a bound on the way, or stands beyond one from the start
+    // ({3} between -2 and 1) beside a taken branch that reads a limit never met (whose
+    // entries are those of the branch without it only while no limit the branch reads is at
+    // a bound). Nothing reads it, so every solve of a sequence (a solve, the parameters set,
+    // a solve, two start values set, a solve) ends as the model's with the limit written as
+    // brackets, bit for bit: values, status and iterations, of a Newton-Raphson and of a
+    // least-squares model. In the linear models one step lands on the solution and moves
+    // the limit across its bound; in the third, a complex step takes exp(sin(x4)) to
+    // infinity and the next one back inside the bounds.
+    const std::string taken = "lim(0.1*x, -1e300, 1e300) + 0.2*x + 0.3*x + y = p\n";
     struct Case
     {
-        const char* body;
+        const char* kind;
+        std::string body;
         const char* bounds;
         // The values set before the second solve, then before the third: name, real and
         // imaginary part.
@@ -529,26 +556,63 @@ TYPED_TEST(StaticLimits, ALimitInABranchNotTakenSolvesAsTheModelWithoutIt)
             double re, im;
         } sets[5];
     } cases[] = {
-        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nx + y = p\nif x > 100\n{y} = x\nelse\nx - y = q\nend\n",
+        {"NL",
+         "Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nx + y = p\nif x > 100\n{y} = x\nelse\nx - y = q\nend\n",
          ", -1e300, 0.5)",
          {{"p", 1, 0}, {"q", 3, 0}, {"p", 1, 0}, {"x", 0, 0}, {"y", 5, 0}}},
-        {"Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nswitch\ncase x > 100\n{y} = x\ndefault\nx - y = "
+        {"NL",
+         "Vars:\nx = 0\ny = 0\nParams:\np = 3\nq = 1\nNLEs:\nswitch\ncase x > 100\n{y} = x\ndefault\nx - y = "
          "q\nend\nx + y = p\n",
          ", -1e300, 0.5)",
          {{"p", 1, 0}, {"q", 3, 0}, {"p", 1, 0}, {"x", 0, 0}, {"y", 5, 0}}},
-        {"Vars:\nx1 = 1\nx2 = 1\nx3 = 1\nx4 = 0.5\nParams:\np1 = 1\np2 = 2\np3 = 3\nNLEs:\np1*x3 - x2 + cos(x1) = "
+        {"NL",
+         "Vars:\nx1 = 1\nx2 = 1\nx3 = 1\nx4 = 0.5\nParams:\np1 = 1\np2 = 2\np3 = 3\nNLEs:\np1*x3 - x2 + cos(x1) = "
          "3\nif x3 > 1e20\n{2.3*x3 + exp(sin(x4))} = p3\nelse\nx4 + x2^2 = 0.5\nend\nsin(x1) + x1 = p3\nx2 + x1^2 = "
          "p1\n",
          ", -1.5e300, 9e299)",
          {{"p1", -0.3, 0.9}, {"p2", -0.8, 0.7}, {"p3", -0.2, 1}, {"x4", 0.5, 0.5}, {"x2", -0.9, -0.7}}},
+        {"NL",
+         "Vars:\nx = 1\ny = 1\nParams:\np = 2\nq = 1\nNLEs:\nif q < 0\ny = {3}\nelse\n" + taken +
+             "end\ny*0.7 - x*0.3 = q\n",
+         ", -2, 1)",
+         {{"p", 2.5, 0.5}, {"q", 1.5, -0.3}, {"p", 1, 0}, {"x", 0.3, 0.2}, {"y", 5, 0}}},
+        {"NL",
+         "Vars:\nx = 1\ny = 1\nParams:\np = 2\nq = 1\nNLEs:\nswitch\ncase q < 0\ny = {3}\ndefault\n" + taken +
+             "end\ny*0.7 - x*0.3 = q\n",
+         ", -2, 1)",
+         {{"p", 2.5, 0.5}, {"q", 1.5, -0.3}, {"p", 1, 0}, {"x", 0.3, 0.2}, {"y", 5, 0}}},
+        // Runs beyond their bounds before the taken one, the third of the equation.
+        {"NL",
+         "Vars:\nx = 1\ny = 1\nParams:\np = 2\nq = 1\nNLEs:\nif q < 0\ny = {3}\nelse\nif p > 100\n{y} = 2\nelse\n" +
+             taken + "end\nend\ny*0.7 - x*0.3 = q\n",
+         ", -2, 1)",
+         {{"p", 2.5, 0.5}, {"q", 1.5, -0.3}, {"p", 1, 0}, {"x", 0.3, 0.2}, {"y", 5, 0}}},
+        {"WLS",
+         "Vars:\nx = 0.3\ny = 1\nParams:\np = 2\nq = 1\nWLSEs:\nif q < 0\ny = {3}\nelse\n" + taken +
+             "end\ny*0.7 - x*0.3 = q\nx = 0.5\n",
+         ", -2, 1)",
+         {{"p", 2.5, 0.5}, {"q", 1.5, -0.3}, {"p", 1, 0}, {"x", 0.3, 0.2}, {"y", 5, 0}}},
+        {"WLS",
+         "Vars:\nx = 0.3\ny = 1\nParams:\np = 2\nq = 1\nWLSEs:\nswitch\ncase x > 100\n{y} = x\ndefault\n" + taken +
+             "end\ny*0.7 - x*0.3 = q\nx = 0.5\n",
+         ", -1e300, 0.5)",
+         {{"p", 2.5, 0.5}, {"q", 1.5, -0.3}, {"p", 1, 0}, {"x", 0.3, 0.2}, {"y", 5, 0}}},
     };
     for (const Case& c : cases)
     {
         const std::string texts[2] = {written(c.body, false, c.bounds), written(c.body, true, c.bounds)};
-        test::BuiltSolver<T> s[2];
+        const bool wls = std::string(c.kind) == "WLS";
+        test::BuiltSolver<T> nr[2];
+        test::BuiltSolver<T, sl::WLSSolver<T>> fit[2];
+        sl::Solver<T>* s[2] = {};
         for (int limited = 0; limited < 2; ++limited)
-            ASSERT_TRUE(s[limited].build("Model [type = NL, eps = 1e-10]:\n" + texts[limited] + "end\n"))
-                << texts[limited] << s[limited].keys();
+        {
+            const std::string text =
+                "Model [type = " + std::string(c.kind) + ", eps = 1e-10]:\n" + texts[limited] + "end\n";
+            ASSERT_TRUE(wls ? fit[limited].build(text) : nr[limited].build(text))
+                << text << nr[limited].keys() << fit[limited].keys();
+            s[limited] = wls ? static_cast<sl::Solver<T>*>(fit[limited].pSolver) : nr[limited].pSolver;
+        }
         // Before the second solve the parameters are set (sets 0-2), before the third two
         // start values (3 and 4).
         const int firstSet[3] = {0, 0, 3}, endSet[3] = {0, 3, 5};
@@ -557,17 +621,17 @@ TYPED_TEST(StaticLimits, ALimitInABranchNotTakenSolvesAsTheModelWithoutIt)
             const std::string where = texts[1] + "solve " + std::to_string(solve + 1);
             for (int k = firstSet[solve]; k < endSet[solve]; ++k)
             {
-                for (test::BuiltSolver<T>& b : s)
+                for (sl::Solver<T>* p : s)
                 {
                     const T v = valueOf<T>(c.sets[k].re, c.sets[k].im);
-                    ASSERT_TRUE(k < 3 ? b.pSolver->setParameterValue(c.sets[k].name, v)
-                                      : b.pSolver->setVariableValue(c.sets[k].name, v));
+                    ASSERT_TRUE(k < 3 ? p->setParameterValue(c.sets[k].name, v)
+                                      : p->setVariableValue(c.sets[k].name, v));
                 }
             }
-            ASSERT_EQ(s[0].pSolver->solve(), Solution::OK) << where << s[0].keys();
-            EXPECT_EQ(s[1].pSolver->solve(), Solution::OK) << where << s[1].keys();
-            EXPECT_EQ(s[1].pSolver->getNumberOfIterations(), s[0].pSolver->getNumberOfIterations()) << where;
-            EXPECT_EQ(test::firstDifference(s[0], s[1]), "") << where;
+            ASSERT_EQ(s[0]->solve(), Solution::OK) << where << nr[0].keys() << fit[0].keys();
+            EXPECT_EQ(s[1]->solve(), Solution::OK) << where << nr[1].keys() << fit[1].keys();
+            EXPECT_EQ(s[1]->getNumberOfIterations(), s[0]->getNumberOfIterations()) << where;
+            EXPECT_EQ(test::firstDifference<T>(*s[0], *s[1]), "") << where;
         }
     }
 }

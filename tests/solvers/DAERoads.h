@@ -19,11 +19,12 @@ struct DAEModel
     using Named = std::vector<std::pair<std::string, std::string>>;
     Named vars, params;
     std::vector<std::string> tfs, odes, nles;
+    std::string eps = "1e-12";
 
     // "Model [type = DAE, method = ..., eps = 1e-12]:" and the groups, one statement a line.
     std::string text(const char* method, bool complex) const
     {
-        std::string t = std::string("Model [type = DAE, method = ") + method + ", eps = 1e-12" +
+        std::string t = std::string("Model [type = DAE, method = ") + method + ", eps = " + eps +
                         (complex ? ", domain = cmplx" : "") + "]:\nVars:\n";
         for (const auto& [name, value] : vars)
             t += name + " = " + value + "\n";
@@ -39,8 +40,8 @@ struct DAEModel
     // Eq elements of the functions, then ODEqs and NLEqs likewise.
     std::string xml(const char* method, bool complex) const
     {
-        std::string x = std::string("<?xml version=\"1.0\"?>\n<Model type=\"DAE\" eps=\"1e-12\" method=\"") + method +
-                        "\"" + (complex ? " domain=\"cmplx\"" : "") + ">\n<Vars conj=\"false\">\n";
+        std::string x = std::string("<?xml version=\"1.0\"?>\n<Model type=\"DAE\" eps=\"") + eps + "\" method=\"" +
+                        method + "\"" + (complex ? " domain=\"cmplx\"" : "") + ">\n<Vars conj=\"false\">\n";
         for (const auto& [name, value] : vars)
             x += "<Var name=\"" + name + "\" val=\"" + value + "\"/>\n";
         x += "</Vars>\n<Params dT=\"0.1\">\n";

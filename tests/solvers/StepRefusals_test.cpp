@@ -273,4 +273,43 @@ TYPED_TEST(StepRefusals, ASimulationFromATimeAStepCannotLeaveRunsNoStep)
     SCOPED_TRACE("DAE");
     simulationCannotStart<Pick<TypeParam, sl::DAESolver>>();
 }
+
+TYPED_TEST(StepRefusals, AResetWhoseInitialProblemFailsChangesNothing)
+{
+    // The sub-model's copy of a is NaN: the initial problem fails and reset(0) answers false.
+    // The time stays, and so does the state of the transfer function, whose output was set
+    // (a reset that succeeded would solve the state anew from it): every value, the status
+    // symbols too, bit for bit. The steps are refused until a reset succeeds, after which
+    // the model steps as a twin that went through the same calls without the refused reset.
+    using P = Pick<TypeParam, sl::DAESolver>;
+    using T = TypeParam;
+    const std::string text =
+        "Model [type = DAE, method = RK4, eps = 1e-12]:\nVars:\nx = 1\ny = 2\nu = 1\nParams:\n"
+        "a = 1\nq = 0\nSubModel [type = NL, copyPars = 1]:\nVars:\nv = 0\nNLEs:\nv = 2*a\n"
+        "PostProc:\n@main.q = v\nend\nODEs:\nx' = -x + q\nTFs:\ny / u = 2/(s + 1)\nNLEs:\nu = x\nend\n";
+    typename Kind<P>::Built s, twin;
+    for (auto* p : {&s, &twin})
+    {
+        ASSERT_TRUE(p->build(text)) << p->keys();
+        p->pSolver->setStepSize(cStep);
+        ASSERT_TRUE(p->pSolver->reset(0.0)) << p->keys();
+        ASSERT_EQ(p->pSolver->step(3), Solution::OK) << p->keys();
+        ASSERT_TRUE(p->pSolver->setParameterValue("a", T(cNaN)));
+        ASSERT_TRUE(p->pSolver->setVariableValue("y", T(5)));
+    }
+    const std::vector<T> before = Kind<P>::allValues(s);
+    EXPECT_FALSE(s.pSolver->reset(0.0));
+    EXPECT_EQ(s.pSolver->getStatus(), Solution::SubmodelFailed);
+    EXPECT_EQ(Kind<P>::firstChanged(before, s), "");
+    EXPECT_EQ(s.pSolver->step(1), Solution::SolutionError);
+    EXPECT_EQ(Kind<P>::firstChanged(before, s), "");
+    for (auto* p : {&s, &twin})
+    {
+        ASSERT_TRUE(p->pSolver->setParameterValue("a", T(1)));
+        ASSERT_TRUE(p->pSolver->reset(3 * cStep)) << p->keys();
+        ASSERT_EQ(p->pSolver->step(3), Solution::OK) << p->keys();
+    }
+    EXPECT_EQ(test::firstDifference(s, twin), "");
+    EXPECT_NEAR(test::re(s.value("q")), 2, 1e-12);
+}
 } // namespace

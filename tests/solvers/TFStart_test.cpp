@@ -71,34 +71,51 @@ TYPED_TEST(TFStart, FunctionsStartedAtRestStayAtRestInEveryMethodOnBothRoads)
     }
 }
 
-// The same model run on, and run with a reset at the time it has reached: the steps after it
-// agree bit for bit (values, statuses, iterations), on each road, in every method.
+// The same model run on, and run with a reset at the time it has reached: the reset moves
+// no value, so the steps after it agree bit for bit (values, statuses, iterations), on each
+// road, in every method. The first iteration of a step after it solves with the last
+// factorisation, as it would without the reset: in the second and third model the Jacobian
+// reads variables (a coefficient of a transfer function, a damping of an ODE) and the steps
+// end at a tolerance of 1e-6, so a factorisation at the step's start would move them by ulps.
 TYPED_TEST(TFStart, AResetAtTheCurrentTimeStepsBitForBitAsTheRunWithoutIt)
 {
     using T = TypeParam;
-    DAEModel m;
-    m.vars = {{"y1", "0"}, {"y2", "0"}, {"y3", "0"}, {"y4", "0"}, {"y5", "0"}, {"z", "1"}, {"u", "0"}};
-    m.params = {{"K", "2"}, {"T", "0.3"}};
-    m.tfs = {"y1 / u = 2/(s + 1)", "y2 / u = 4/(s^2 + 3*s + 2)", "y3 / u = (2*s + 6)/(s + 2)", "y4 / y1 = K/(T*s + 1)",
-             "y5 / u = z/(s + 3)"};
-    m.nles = {"u = 1 + 0.5*sin(3*t)", "z^2 + y1*z = 2"};
-    for (const char* method : s_daeMethods)
+    DAEModel functions;
+    functions.vars = {{"y1", "0"}, {"y2", "0"}, {"y3", "0"}, {"y4", "0"}, {"y5", "0"}, {"z", "1"}, {"u", "0"}};
+    functions.params = {{"K", "2"}, {"T", "0.3"}};
+    functions.tfs = {"y1 / u = 2/(s + 1)", "y2 / u = 4/(s^2 + 3*s + 2)", "y3 / u = (2*s + 6)/(s + 2)",
+                     "y4 / y1 = K/(T*s + 1)", "y5 / u = z/(s + 3)"};
+    functions.nles = {"u = 1 + 0.5*sin(3*t)", "z^2 + y1*z = 2"};
+    DAEModel coefficient;
+    coefficient.vars = {{"y0", "0"}, {"u", "0"}, {"x", "0.5"}};
+    coefficient.tfs = {"y0 / u = 1/(s^2 + x*s + 1)"};
+    coefficient.nles = {"u = 1", "x = 0.5 + 0.1*y0"};
+    coefficient.eps = "1e-6";
+    DAEModel odes;
+    odes.vars = {{"y0", "0"}, {"v", "0"}, {"u", "0"}, {"x", "0.5"}};
+    odes.odes = {"y0' = v", "v' = u - y0 - x*v"};
+    odes.nles = {"u = 1", "x = 0.5 + 0.1*y0"};
+    odes.eps = "1e-6";
+    for (const DAEModel* m : {&functions, &coefficient, &odes})
     {
-        SCOPED_TRACE(method);
-        BothRoads<T> run(m, method), withReset(m, method);
-        ASSERT_TRUE(run.built && withReset.built);
-        ASSERT_TRUE(run.start(0.05) && withReset.start(0.05));
-        for (int road = 0; road < 2; ++road)
+        for (const char* method : s_daeMethods)
         {
-            sc::ISolver<T>* a = run.solvers[road];
-            sc::ISolver<T>* b = withReset.solvers[road];
-            ASSERT_EQ(a->step(7), Solution::OK);
-            ASSERT_EQ(b->step(7), Solution::OK);
-            ASSERT_TRUE(b->reset(re(valueOf(*b, "t"))));
-            for (int k = 1; k <= 13; ++k)
-                ASSERT_TRUE(test::stepAlike(*a, *b)) << road << " step " << k;
+            SCOPED_TRACE(std::string(method) + ": " + m->text(method, false));
+            BothRoads<T> run(*m, method), withReset(*m, method);
+            ASSERT_TRUE(run.built && withReset.built);
+            ASSERT_TRUE(run.start(0.05) && withReset.start(0.05));
+            for (int road = 0; road < 2; ++road)
+            {
+                sc::ISolver<T>* a = run.solvers[road];
+                sc::ISolver<T>* b = withReset.solvers[road];
+                ASSERT_EQ(a->step(7), Solution::OK);
+                ASSERT_EQ(b->step(7), Solution::OK);
+                ASSERT_TRUE(b->reset(re(valueOf(*b, "t"))));
+                for (int k = 1; k <= 13; ++k)
+                    ASSERT_TRUE(test::stepAlike(*a, *b)) << road << " step " << k;
+            }
+            EXPECT_TRUE(withReset.text.log.messages.empty()) << withReset.text.keys();
         }
-        EXPECT_TRUE(withReset.text.log.messages.empty()) << withReset.text.keys();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "BuildState.h"
 #include "ConditionalDerivatives.h"
 #include "Differentiator.h"
+#include "EvaluatorRun.h"
 #include "LimitOpening.h"
 #include "QuietReports.h"
 #include "UsedVariables.h"
@@ -88,11 +89,15 @@ template <typename T> bool JacobianBuilder<T>::makeConditional(Tree& tree, Evalu
     Evaluator<T>* pDerivative = _s.data().newEvaluator();
     if (!differentiateConditional(tree, pEquation, pDerivative))
         return reportDiffFailure(isSwitch ? msg::etErrDiffSwitch : msg::etErrDifIfThen);
-    // The record of the opened equation is the entry where it can be made; the one through
-    // the limits serves while a limit of the branches stands at or beyond a bound. A limit's
+    // The record of the opened equation is the entry where it can be made; the run of the
+    // one through the limits serves while a limit of the branch the conditions choose stands
+    // at or beyond a bound (a limit of a branch not taken changes nothing). A limit's
     // derivatives read no variable its argument does not, so the opened record fills every
     // column the other one does.
     Evaluator<T>* pOpened = openedConditionalDerivative(tree, pEquation);
+    const td::UINT4 nRuns = static_cast<td::UINT4>(_runEnds.size());
+    if (pOpened && (EvaluatorRun<T>::countRuns(*pOpened) != nRuns || EvaluatorRun<T>::countRuns(*pDerivative) != nRuns))
+        pOpened = nullptr;
     Evaluator<T>* pEntry = pOpened ? pOpened : pDerivative;
     if (isSwitch)
         matrix.addSwitch(eqIndex, pEntry);
@@ -100,8 +105,14 @@ template <typename T> bool JacobianBuilder<T>::makeConditional(Tree& tree, Evalu
         matrix.addIfThenElse(eqIndex, pEntry);
     if (pOpened)
     {
-        const td::UINT4 nLimits = static_cast<td::UINT4>(_limitIDs.size());
-        matrix.setAtBound(pDerivative, matrix.addLimitSet(_limitIDs.data(), nLimits), nLimits);
+        td::UINT4 firstSet = 0, begin = 0;
+        for (td::UINT4 k = 0; k < nRuns; ++k)
+        {
+            const td::UINT4 set = matrix.addLimitSet(_limitIDs.data() + begin, _runEnds[k] - begin);
+            firstSet = k == 0 ? set : firstSet;
+            begin = _runEnds[k];
+        }
+        matrix.setAtBound(pDerivative, firstSet, nRuns);
     }
     if (pRows)
         pRows->add(nullptr, firstEntry, matrix.size() - firstEntry, true, false);
@@ -126,7 +137,7 @@ Evaluator<T>* JacobianBuilder<T>::openedConditionalDerivative(Tree& tree, const 
     const QuietReports quiet(d);
     // The opened copies are the pass's: it lives until they are differentiated.
     LimitOpening<T> opening(tree);
-    Tree* pOpened = opening.openBranches(_limitIDs);
+    Tree* pOpened = opening.openBranches(_limitIDs, _runEnds);
     if (!pOpened || pOpened == &tree)
         return nullptr;
     Evaluator<T>* pDerivative = d.newEvaluator();
@@ -166,7 +177,7 @@ template <typename T> bool JacobianBuilder<T>::compileEntries(Tree& tree, Evalua
         return reportDiffFailure(msg::etErrDifEqua);
     // The limits of the equation go to the matrix with its first entry that has a value at a
     // bound.
-    td::UINT4 firstLimit = 0;
+    td::UINT4 limitSet = 0;
     bool limitsKept = false;
     for (td::UINT4 k = 1; k < nRoots; ++k)
     {
@@ -179,11 +190,10 @@ template <typename T> bool JacobianBuilder<T>::compileEntries(Tree& tree, Evalua
         ++nonZeroCount;
         if (!matrix.addEvaluator(eqIndex, _rootVariables[k - 1], pDerivative) || !_atBound[k])
             continue;
-        const td::UINT4 nLimits = static_cast<td::UINT4>(_limitIDs.size());
         if (!limitsKept)
-            firstLimit = matrix.addLimitSet(_limitIDs.data(), nLimits);
+            limitSet = matrix.addLimitSet(_limitIDs.data(), static_cast<td::UINT4>(_limitIDs.size()));
         limitsKept = true;
-        matrix.setAtBound(_atBound[k], firstLimit, nLimits);
+        matrix.setAtBound(_atBound[k], limitSet, 1);
     }
     return true;
 }

@@ -45,7 +45,8 @@ private:
     bool differentiateConditional(Tree& tree, const Evaluator<T>* pEquation, Evaluator<T>* pOut);
     // A conditional equation whose branches read limits: its derivative record with each
     // branch opened (LimitOpening); null where no branch reads a limit or the record cannot
-    // be made. The limits met are in _limitIDs.
+    // be made. The limits met are in _limitIDs, branch by branch, each branch's end in
+    // _runEnds.
     Evaluator<T>* openedConditionalDerivative(Tree& tree, const Evaluator<T>* pEquation);
     // The roots of a plain equation's row: its own, then its derivative by each used
     // variable that has one; where the equation reads limits, each entry's derivative as it
@@ -68,6 +69,7 @@ private:
     // Of an equation that reads limits: the limits (fnLimitIDs), and for each entry its
     // derivative at a bound and that compiled (null: the entry has none).
     std::vector<td::UINT4> _limitIDs;
+    std::vector<td::UINT4> _runEnds;
     std::vector<ETNode<T>*> _atBoundRoots;
     std::vector<Evaluator<T>*> _atBound;
 };

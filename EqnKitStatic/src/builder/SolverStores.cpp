@@ -27,6 +27,7 @@ template <typename T> void SolverStores<T>::beginBuild(td::UINT4 nRecords)
     limitGroups.clean();
     daeVarRecords.clean();
     tfStarts.clear();
+    daeColumns.clear();
     fnLimits.clear();
     generators.reserve(0);
     statistics.reserve(0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include <cnt/List.h>
 #include <cnt/PushBackVector.h>
@@ -146,6 +147,10 @@ template <typename T> struct SolverStores
     // function in statement order.
     DAEVarRecords daeVarRecords;
     cnt::PushBackVector<TFStart> tfStarts;
+    // DAE models: the column of each variable in a step's linear system, the same for a
+    // model text and its XML document, which lays the stage variables out apart (empty:
+    // each variable in its own column).
+    std::vector<td::UINT4> daeColumns;
     FnLimits<T> fnLimits;
     RndGenManager generators;
     StatisticsStore<T> statistics;

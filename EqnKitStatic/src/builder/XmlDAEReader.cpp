@@ -115,6 +115,8 @@ template <typename T> bool XmlDAEReader<T>::declare(const xml::Node& root, const
     TD_ASSERT(d.results.indexOfTParam >= 0 && d.results.indexOfDeltaTParam >= 0);
     if (!checkXmlDAECounts(countChildren(child(root, "NLEqs"), "Eq")))
         return false;
+    // The model text's order of the columns, so that both roads solve the same matrix.
+    d.stores.daeColumns = symbols.textColumns();
     d.stores.equations.reserve(d.results.nEquations);
     d.stores.jacobian.reserve(cEntriesPerEquation * d.results.nEquations);
     return true;

@@ -176,6 +176,35 @@ template <typename T> bool XmlDAESymbols<T>::addXmlHistoryParams()
     return true;
 }
 
+template <typename T> std::vector<td::UINT4> XmlDAESymbols<T>::textColumns() const
+{
+    const SolverData<T>& d = _s.data();
+    const DAEVarRecords& records = d.stores.daeVarRecords;
+    const td::UINT4 n = _s.getNumVariables();
+    const td::UINT2 s = _s.getNumberOfStages();
+    if (s == 0 || d.nTFVars > n || records.size() < n)
+        return {};
+    // The stages of the states before the transfer functions' variables.
+    const td::UINT4 nBefore = n - d.nTFVars;
+    std::vector<td::BYTE> isStage(nBefore, 0);
+    td::UINT4 nStages = 0;
+    for (td::UINT4 v = 0; v < nBefore; ++v)
+    {
+        const td::INT4 first = records[v].firstStage;
+        for (td::UINT4 k = 0; first >= 0 && k < s && static_cast<td::UINT4>(first) + k < nBefore; ++k, ++nStages)
+            isStage[static_cast<td::UINT4>(first) + k] = 1;
+    }
+    std::vector<td::UINT4> columnOf(n);
+    td::UINT4 declared = 0, stage = nBefore - nStages;
+    bool moved = false;
+    for (td::UINT4 v = 0; v < n; ++v)
+    {
+        columnOf[v] = v >= nBefore ? v : (isStage[v] ? stage++ : declared++);
+        moved = moved || columnOf[v] != v;
+    }
+    return moved ? columnOf : std::vector<td::UINT4>();
+}
+
 template class XmlDAESymbols<double>;
 template class XmlDAESymbols<std::complex<double>>;
 } // namespace sl

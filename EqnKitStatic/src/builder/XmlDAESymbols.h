@@ -4,6 +4,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include <td/String.h>
 #include <td/Types.h>
@@ -42,6 +43,11 @@ public:
     bool markXmlStates(const xml::Node& odeqs, td::UINT4 nODE);
     // The history parameter of every state, after all other parameters.
     bool addXmlHistoryParams();
+    // The column of each variable in a step's linear system where the model text has it:
+    // the stages of the ODE states, which follow each state here, after all declared
+    // variables, state by state, the transfer functions' variables last as here; empty
+    // where that is each variable's own.
+    std::vector<td::UINT4> textColumns() const;
 
 private:
     BuildState<T>& _s;

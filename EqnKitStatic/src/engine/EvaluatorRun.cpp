@@ -282,6 +282,90 @@ void EvaluatorRun<T>::applySwitch(const E& e, CU<T>& cu, td::UINT4 row, sparse::
     putRun(cu, pBody, pCase->_nConsts, row, receiver);
 }
 
+// ---- the runs of a conditional entry ----
+
+template <typename T> const Evaluator<T>* EvaluatorRun<T>::nested(const E* p, td::UINT4 n, bool inSwitch)
+{
+    if (!p || n != 1)
+        return nullptr;
+    return p->_type == E::Type::IfThenElse || (inSwitch && p->_type == E::Type::Switch) ? p : nullptr;
+}
+
+template <typename T> td::UINT4 EvaluatorRun<T>::runsIn(const E* p, td::UINT4 n, bool inSwitch)
+{
+    if (!p || n == 0)
+        return 0;
+    const E* pNested = nested(p, n, inSwitch);
+    return pNested ? countRuns(*pNested) : 1;
+}
+
+template <typename T> td::UINT4 EvaluatorRun<T>::countRuns(const E& e)
+{
+    if (e._type == E::Type::IfThenElse)
+        return runsIn(e._pThen, e._nConsts, false) + runsIn(e._pElse, e._nVarRefs, false);
+    TD_ASSERT(e._type == E::Type::Switch);
+    td::UINT4 runs = 0;
+    for (const E* pCase = &e; pCase; pCase = pCase->_pElse)
+        runs += runsIn(pCase->_pThen, pCase->_nConsts, true);
+    return runs;
+}
+
+template <typename T>
+const Evaluator<T>* EvaluatorRun<T>::chosenRun(const E& e, CU<T>& cu, td::UINT4& n, td::UINT4& run)
+{
+    const E* p = nullptr;
+    bool inSwitch = false;
+    if (e._type == E::Type::IfThenElse)
+    {
+        TD_ASSERT(e._pCondition);
+        const bool taken = isTrue(evaluate(*e._pCondition, cu));
+        if (!taken)
+            run += runsIn(e._pThen, e._nConsts, false);
+        p = taken ? e._pThen : e._pElse;
+        n = taken ? e._nConsts : e._nVarRefs;
+    }
+    else
+    {
+        TD_ASSERT(e._type == E::Type::Switch);
+        const E* pCase = chosenCase(e, cu);
+        for (const E* pBefore = &e; pBefore != pCase; pBefore = pBefore->_pElse)
+            run += runsIn(pBefore->_pThen, pBefore->_nConsts, true);
+        p = pCase ? pCase->_pThen : nullptr;
+        n = pCase ? pCase->_nConsts : 0;
+        inSwitch = true;
+    }
+    if (!p || n == 0)
+        return nullptr;
+    const E* pNested = nested(p, n, inSwitch);
+    return pNested ? chosenRun(*pNested, cu, n, run) : p;
+}
+
+template <typename T> const Evaluator<T>* EvaluatorRun<T>::runAt(const E& e, td::UINT4 run, td::UINT4& n)
+{
+    const bool inSwitch = e._type == E::Type::Switch;
+    for (const E* pPart = &e; pPart; pPart = inSwitch ? pPart->_pElse : nullptr)
+    {
+        // An if's two branches; a switch's case, one a record of the chain.
+        const E* parts[2] = {pPart->_pThen, inSwitch ? nullptr : pPart->_pElse};
+        const td::UINT4 counts[2] = {pPart->_nConsts, inSwitch ? 0 : pPart->_nVarRefs};
+        for (int i = 0; i < 2; ++i)
+        {
+            const td::UINT4 runs = runsIn(parts[i], counts[i], inSwitch);
+            if (run >= runs)
+            {
+                run -= runs;
+                continue;
+            }
+            if (const E* pNested = nested(parts[i], counts[i], inSwitch))
+                return runAt(*pNested, run, n);
+            n = counts[i];
+            return parts[i];
+        }
+    }
+    n = 0;
+    return nullptr;
+}
+
 template class EvaluatorRun<double>;
 template class EvaluatorRun<std::complex<double>>;
 } // namespace sl

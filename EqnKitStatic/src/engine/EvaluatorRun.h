@@ -32,6 +32,15 @@ public:
     // row, each record at its own target column.
     static void applyIfThenElse(const E& e, CU<T>& cu, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver);
     static void applySwitch(const E& e, CU<T>& cu, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver);
+    // The runs of a conditional entry's record, in the order the walks meet them (an if's
+    // branch before its else, a switch's cases in order, a nested conditional's runs in its
+    // place): their count, the run the conditions choose now (null for none, its length in n
+    // and its position in run), the run at a position of a record of the same shape, and a
+    // run put into the receiver at row as the walks above put it.
+    static td::UINT4 countRuns(const E& e);
+    static const E* chosenRun(const E& e, CU<T>& cu, td::UINT4& n, td::UINT4& run);
+    static const E* runAt(const E& e, td::UINT4 run, td::UINT4& n);
+    static void putRun(CU<T>& cu, const E* p, td::UINT4 n, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver);
 
 private:
     // The case of a switch chain that a walk takes; null when none matches.
@@ -44,7 +53,11 @@ private:
     static bool assign(const E& e, CU<T>& cu, const T& value);
     static bool assignParent(const E& e, CU<T>& cu, const T& value, ValuePart part);
     static void updatePartner(CU<T>& cu, td::INT4 i);
-    static void putRun(CU<T>& cu, const E* p, td::UINT4 n, td::UINT4 row, sparse::IMatrixReceiver<T>& receiver);
+    // A branch's run (p, n) in a conditional entry: a lone if within an if, or a lone if or
+    // switch within a switch's case, is nested; its conditional record or null.
+    static const E* nested(const E* p, td::UINT4 n, bool inSwitch);
+    // The number of runs in a branch's run (p, n): 0 for none, a nested record's, else 1.
+    static td::UINT4 runsIn(const E* p, td::UINT4 n, bool inSwitch);
 };
 
 extern template class EvaluatorRun<double>;

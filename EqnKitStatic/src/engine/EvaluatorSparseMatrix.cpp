@@ -54,30 +54,52 @@ bool EvaluatorSparseMatrix<T>::addEvaluator(td::UINT4 row, td::UINT4 col, Evalua
 
 template <typename T> td::UINT4 EvaluatorSparseMatrix<T>::addLimitSet(const td::UINT4* pLimitIDs, td::UINT4 nLimits)
 {
-    const td::UINT4 first = static_cast<td::UINT4>(_limitIDs.size());
+    _limitSets.push_back(LimitSet{static_cast<td::UINT4>(_limitIDs.size()), nLimits});
     _limitIDs.insert(_limitIDs.end(), pLimitIDs, pLimitIDs + nLimits);
-    return first;
+    return static_cast<td::UINT4>(_limitSets.size() - 1);
 }
 
 template <typename T>
-void EvaluatorSparseMatrix<T>::setAtBound(const Evaluator<T>* pAtBound, td::UINT4 firstLimit, td::UINT4 nLimits)
+void EvaluatorSparseMatrix<T>::setAtBound(const Evaluator<T>* pAtBound, td::UINT4 firstSet, td::UINT4 nSets)
 {
     TD_ASSERT(pAtBound);
     TD_ASSERT(!_entries.empty());
-    TD_ASSERT(static_cast<std::size_t>(firstLimit) + nLimits <= _limitIDs.size());
+    TD_ASSERT(nSets > 0 && static_cast<std::size_t>(firstSet) + nSets <= _limitSets.size());
     const td::UINT4 entry = static_cast<td::UINT4>(_entries.size() - 1);
     TD_ASSERT(_atBounds.empty() || _atBounds.back().entry < entry);
-    _atBounds.push_back(AtBound{pAtBound, entry, firstLimit, nLimits});
+    TD_ASSERT(_entries[entry].col == cConditional ? EvaluatorRun<T>::countRuns(*_entries[entry].pEvaluator) == nSets
+                                                  : nSets == 1);
+    _atBounds.push_back(AtBound{pAtBound, entry, firstSet, nSets});
 }
 
-template <typename T> bool EvaluatorSparseMatrix<T>::isAtBound(CU<T>& cu, const AtBound& a) const
+template <typename T> bool EvaluatorSparseMatrix<T>::isAtBound(CU<T>& cu, td::UINT4 set) const
 {
-    for (td::UINT4 i = 0; i < a.nLimits; ++i)
+    const LimitSet& limits = _limitSets[set];
+    for (td::UINT4 i = 0; i < limits.n; ++i)
     {
-        if (!cu.limitBetweenBounds(_limitIDs[a.firstLimit + i]))
+        if (!cu.limitBetweenBounds(_limitIDs[limits.first + i]))
             return true;
     }
     return false;
+}
+
+template <typename T> bool EvaluatorSparseMatrix<T>::takesAtBound(CU<T>& cu, const AtBound& a) const
+{
+    if (_entries[a.entry].col != cConditional)
+        return isAtBound(cu, a.firstSet);
+    td::UINT4 n = 0;
+    bool atBound = false;
+    chosenRun(cu, a, n, atBound);
+    return atBound;
+}
+
+template <typename T>
+const Evaluator<T>* EvaluatorSparseMatrix<T>::chosenRun(CU<T>& cu, const AtBound& a, td::UINT4& n, bool& atBound) const
+{
+    td::UINT4 run = 0;
+    const Evaluator<T>* pRun = EvaluatorRun<T>::chosenRun(*_entries[a.entry].pEvaluator, cu, n, run);
+    atBound = pRun && isAtBound(cu, a.firstSet + run);
+    return atBound ? EvaluatorRun<T>::runAt(*a.pEvaluator, run, n) : pRun;
 }
 
 template <typename T> void EvaluatorSparseMatrix<T>::takeValuesAtBounds(T* values) const
@@ -88,7 +110,7 @@ template <typename T> void EvaluatorSparseMatrix<T>::takeValuesAtBounds(T* value
     CU<T> cu(_pSolver);
     for (const AtBound& a : _atBounds)
     {
-        if (_entries[a.entry].col != cConditional && isAtBound(cu, a))
+        if (_entries[a.entry].col != cConditional && takesAtBound(cu, a))
             values[a.entry] = EvaluatorRun<T>::evaluate(*a.pEvaluator, cu);
     }
 }
@@ -110,7 +132,7 @@ template <typename T> T EvaluatorSparseMatrix<T>::evaluateEntry(td::UINT4 k) con
     CU<T> cu(_pSolver);
     const auto atBound = std::lower_bound(_atBounds.begin(), _atBounds.end(), k,
                                           [](const AtBound& a, td::UINT4 entry) { return a.entry < entry; });
-    if (atBound != _atBounds.end() && atBound->entry == k && isAtBound(cu, *atBound))
+    if (atBound != _atBounds.end() && atBound->entry == k && takesAtBound(cu, *atBound))
         return EvaluatorRun<T>::evaluate(*atBound->pEvaluator, cu);
     return EvaluatorRun<T>::evaluate(*_entries[k].pEvaluator, cu);
 }
@@ -166,17 +188,25 @@ template <typename T> void EvaluatorSparseMatrix<T>::walk(sparse::IMatrixReceive
         }
         while (atBound != _atBounds.end() && atBound->entry < k)
             ++atBound;
-        if (atBound != _atBounds.end() && atBound->entry == k && isAtBound(cu, *atBound))
-            e = atBound->pEvaluator;
+        const AtBound* pAtBound = atBound != _atBounds.end() && atBound->entry == k ? &*atBound : nullptr;
         if (entry.col != cConditional)
         {
+            if (pAtBound && takesAtBound(cu, *pAtBound))
+                e = pAtBound->pEvaluator;
             T v = EvaluatorRun<T>::evaluate(*e, cu);
             receiver.put(row, static_cast<td::INT4>(entry.col), &v);
             continue;
         }
         for (td::UINT4 i = 0; i < entry.nColumns; ++i)
             receiver.put(row, static_cast<td::INT4>(_unionColumns[entry.firstColumn + i]), &zero);
-        if (e->getType() == Evaluator<T>::Type::Switch)
+        if (pAtBound)
+        {
+            td::UINT4 n = 0;
+            bool atLimit = false;
+            if (const Evaluator<T>* pRun = chosenRun(cu, *pAtBound, n, atLimit))
+                EvaluatorRun<T>::putRun(cu, pRun, n, entry.row, receiver);
+        }
+        else if (e->getType() == Evaluator<T>::Type::Switch)
             EvaluatorRun<T>::applySwitch(*e, cu, entry.row, receiver);
         else
             EvaluatorRun<T>::applyIfThenElse(*e, cu, entry.row, receiver);
@@ -231,7 +261,7 @@ template <typename T> bool EvaluatorSparseMatrix<T>::variesAtBounds() const
     CU<T> cu(_pSolver);
     for (const AtBound& a : _atBounds)
     {
-        if (a.pEvaluator->readsVariables() && isAtBound(cu, a))
+        if (a.pEvaluator->readsVariables() && takesAtBound(cu, a))
             return true;
     }
     return false;

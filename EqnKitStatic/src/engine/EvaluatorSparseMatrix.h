@@ -3,7 +3,8 @@
 // its pattern is the union of the columns of all its branches, and every walk zeroes
 // that union first, so a cell of a branch no longer taken never keeps a stale value.
 // An entry of an equation that reads limits may have a second evaluator, taken while one
-// of those limits stands at or beyond a bound.
+// of those limits stands at or beyond a bound (of a conditional entry, one of the limits of
+// the branch its conditions choose).
 #pragma once
 
 #include <complex>
@@ -33,6 +34,7 @@ public:
         _entries.reserve(n);
         _unionColumns.clear();
         _atBounds.clear();
+        _limitSets.clear();
         _limitIDs.clear();
         _nNonZeros = 0;
         _nConditional = 0;
@@ -40,13 +42,17 @@ public:
 
     // A code evaluator without instructions is skipped; false then.
     bool addEvaluator(td::UINT4 row, td::UINT4 col, Evaluator<T>* pEvaluator);
-    // The limits (fnLimitIDs) an equation reads, kept for its entries; their first position.
+    // The limits (fnLimitIDs) an equation, or one run of a conditional equation's branches,
+    // reads, kept for its entries; the set's position (the sets of one call after another
+    // follow each other).
     td::UINT4 addLimitSet(const td::UINT4* pLimitIDs, td::UINT4 nLimits);
     // The entry added last takes pAtBound's value instead of its own while a limit of the
-    // set from firstLimit (nLimits of them) stands at or beyond a bound; a conditional entry
-    // then takes the branches of pAtBound, a record of the same conditions whose columns
-    // are among the entry's.
-    void setAtBound(const Evaluator<T>* pAtBound, td::UINT4 firstLimit, td::UINT4 nLimits);
+    // set firstSet stands at or beyond a bound. A conditional entry has a set for each run
+    // of its branches (nSets, in the order of EvaluatorRun::countRuns, from firstSet), and
+    // takes the run of pAtBound, a record of the same shape and conditions whose columns
+    // are among the entry's, where a limit of the set of the run its conditions choose
+    // stands at or beyond a bound.
+    void setAtBound(const Evaluator<T>* pAtBound, td::UINT4 firstSet, td::UINT4 nSets);
     // The records of the branches carry their columns in their target indices.
     void addIfThenElse(td::UINT4 row, Evaluator<T>* pEvaluator);
     void addSwitch(td::UINT4 row, Evaluator<T>* pEvaluator);
@@ -99,19 +105,32 @@ private:
         td::UINT4 nColumns = 0;
     };
 
-    // An entry with an evaluator at the bounds of its limits.
+    // An entry with an evaluator at the bounds of its limits, and its limit sets.
     struct AtBound
     {
         const Evaluator<T>* pEvaluator = nullptr;
         td::UINT4 entry = 0;
-        td::UINT4 firstLimit = 0;
-        td::UINT4 nLimits = 0;
+        td::UINT4 firstSet = 0;
+        td::UINT4 nSets = 0;
+    };
+    // A set of limits: its fnLimitIDs in _limitIDs.
+    struct LimitSet
+    {
+        td::UINT4 first = 0;
+        td::UINT4 n = 0;
     };
 
     void addConditional(td::UINT4 row, Evaluator<T>* pEvaluator);
     void walk(sparse::IMatrixReceiver<T>& receiver, const T* values) const;
-    // Whether a limit of the entry's set stands at or beyond a bound.
-    bool isAtBound(CU<T>& cu, const AtBound& a) const;
+    // Whether a limit of set stands at or beyond a bound.
+    bool isAtBound(CU<T>& cu, td::UINT4 set) const;
+    // Whether entry a.entry takes a's evaluator now (a conditional one, in the run its
+    // conditions choose).
+    bool takesAtBound(CU<T>& cu, const AtBound& a) const;
+    // The run of conditional entry a.entry its conditions choose now, from its own record or,
+    // where a limit of that run's set is at or beyond a bound, from a's (in atBound); null
+    // for none.
+    const Evaluator<T>* chosenRun(CU<T>& cu, const AtBound& a, td::UINT4& n, bool& atBound) const;
 
     ISolverServices<T>* _pSolver;
     // A standard vector: the room it grows into is not written before entries fill it, so
@@ -120,6 +139,7 @@ private:
     cnt::PushBackVector<td::UINT4> _unionColumns;
     // The entries with an evaluator at the bounds, in entry order, and their limit sets.
     std::vector<AtBound> _atBounds;
+    std::vector<LimitSet> _limitSets;
     std::vector<td::UINT4> _limitIDs;
     td::UINT4 _nNonZeros = 0;
     td::UINT4 _nConditional = 0;

@@ -18,6 +18,54 @@ namespace sl
 template <typename T> class Evaluator;
 template <typename T> struct ETNode;
 
+// Where a value stands against a limit's bounds: at or below the lower one, strictly
+// between them (NaN counts here), at or above the upper one.
+enum class LimitRegion : td::BYTE
+{
+    Lower,
+    Inside,
+    Upper
+};
+
+inline LimitRegion limitRegion(double v, double lower, double upper)
+{
+    return v <= lower ? LimitRegion::Lower : (v >= upper ? LimitRegion::Upper : LimitRegion::Inside);
+}
+
+// The region state of a limit's move at a walk: its old region, then its new one (L lower,
+// I inside, H upper).
+enum class RegionState : td::BYTE
+{
+    LL = 0,
+    II = 1,
+    HH = 2,
+    LI = 3,
+    HI = 4,
+    IL = 5,
+    IH = 6,
+    HL = 7,
+    LH = 8
+};
+
+// The region state of a move from oldRegion to newRegion.
+inline RegionState regionState(LimitRegion oldRegion, LimitRegion newRegion)
+{
+    using S = RegionState;
+    static constexpr S s_states[3][3] = {{S::LL, S::LI, S::LH}, {S::IL, S::II, S::IH}, {S::HL, S::HI, S::HH}};
+    return s_states[static_cast<int>(oldRegion)][static_cast<int>(newRegion)];
+}
+
+// Whether a limit in region state s moved to or from a bound: the one rule by which the
+// Newton iterations (of a static solve and of a DAE step) tell that the equations reading it
+// may have changed their Jacobian.
+constexpr bool movedToOrFromBound(RegionState s)
+{
+    return s != RegionState::LL && s != RegionState::II && s != RegionState::HH;
+}
+
+// Of two region states, one that moved to or from a bound where either did.
+constexpr RegionState eitherMove(RegionState a, RegionState b) { return movedToOrFromBound(a) ? a : b; }
+
 template <typename T> struct FnLimit
 {
     struct Derivative
@@ -48,9 +96,8 @@ template <typename T> struct FnLimit
     td::UINT2 _lowerColumn = 0;
     td::UINT2 _upperColumn = 0;
     td::BYTE _section = 0;
-    // The region state of the walk's last move (LL 0, II 1, HH 2, LI 3, HI 4, IL 5, IH 6,
-    // HL 7, LH 8: old region, new region), or that of a limit its argument read, the larger.
-    td::BYTE _regionState = 1;
+    // The region state of the walk's last move, or a move of a limit its argument read.
+    RegionState _regionState = RegionState::II;
 
     // A bound as it stands over the parameter values params (nParams of them): a parameter
     // bound is read from its parameter, a literal one is the record's.
@@ -148,15 +195,11 @@ public:
         _nanBound = 0;
         return id;
     }
-    // The stack machine reads what the walk stored: the largest region state of the limits
-    // read since beginReads (0 with none; 2 or less: none of them moved to or from a bound).
-    void beginReads() { _readState = 0; }
-    void noteRead(td::UINT4 fnLimitID)
-    {
-        const td::BYTE state = (*this)[fnLimitID]._regionState;
-        _readState = state > _readState ? state : _readState;
-    }
-    td::BYTE readState() const { return _readState; }
+    // The stack machine reads what the walk stored: the region state of the limits read
+    // since beginReads, a move where any of them moved to or from a bound (a stay with none).
+    void beginReads() { _readState = RegionState::LL; }
+    void noteRead(td::UINT4 fnLimitID) { _readState = eitherMove(_readState, (*this)[fnLimitID]._regionState); }
+    RegionState readState() const { return _readState; }
 
 private:
     template <typename V> static auto& at(V& limits, td::UINT4 fnLimitID)
@@ -170,7 +213,7 @@ private:
     cnt::PushBackVector<FnLimit<T>> _limits;
     bool _walked = false;
     td::UINT4 _nanBound = 0;
-    td::BYTE _readState = 0;
+    RegionState _readState = RegionState::LL;
 };
 
 // The operand word of `lim`: low 32 bits the fnLimitID, high 32 bits the 1-based position

@@ -41,8 +41,10 @@ public:
     bool compileAtBounds(const std::vector<Node*>& atBound, std::vector<Evaluator<T>*>& records);
     // A copy of the conditional tree (an if or a switch) with each branch opened, the
     // conditions shared (no derivative reads them); the tree itself where no branch reads a
-    // limit, null where a limit cannot be opened. limitIDs lists the limits opened.
-    Tree* openBranches(std::vector<td::UINT4>& limitIDs);
+    // limit, null where a limit cannot be opened. limitIDs lists the limits opened, branch
+    // by branch in the order the matrix walks meet their runs (EvaluatorRun::countRuns), and
+    // runEnds the end of each branch's limits in it.
+    Tree* openBranches(std::vector<td::UINT4>& limitIDs, std::vector<td::UINT4>& runEnds);
 
 private:
     // Whether the expression under node calls lim.
@@ -50,8 +52,8 @@ private:
     // Whether the build has any limit.
     bool hasLimits() const;
     // A copy of a conditional tree, and of one of its branches, opened as openBranches says.
-    Tree* openConditional(Tree& tree, std::vector<td::UINT4>& limitIDs);
-    Tree* openBranch(Tree& branch, std::vector<td::UINT4>& limitIDs);
+    Tree* openConditional(Tree& tree, std::vector<td::UINT4>& limitIDs, std::vector<td::UINT4>& runEnds);
+    Tree* openBranch(Tree& branch, std::vector<td::UINT4>& limitIDs, std::vector<td::UINT4>& runEnds);
     // An empty tree over the pools and settings of the equation's, kept by the pass.
     Tree& newCopy();
 

@@ -83,20 +83,25 @@ bool LimitOpening<T>::compileAtBounds(const std::vector<Node*>& atBound, std::ve
     return true;
 }
 
-template <typename T> typename LimitOpening<T>::Tree* LimitOpening<T>::openBranches(std::vector<td::UINT4>& limitIDs)
+template <typename T> typename LimitOpening<T>::Tree* LimitOpening<T>::openBranches(std::vector<td::UINT4>& limitIDs,
+                                                                                    std::vector<td::UINT4>& runEnds)
 {
     limitIDs.clear();
-    return hasLimits() ? openConditional(_tree, limitIDs) : &_tree;
+    runEnds.clear();
+    return hasLimits() ? openConditional(_tree, limitIDs, runEnds) : &_tree;
 }
 
-template <typename T>
-typename LimitOpening<T>::Tree* LimitOpening<T>::openBranch(Tree& branch, std::vector<td::UINT4>& limitIDs)
+template <typename T> typename LimitOpening<T>::Tree* LimitOpening<T>::openBranch(Tree& branch,
+                                                                                  std::vector<td::UINT4>& limitIDs,
+                                                                                  std::vector<td::UINT4>& runEnds)
 {
     if (branch.getType() == Tree::Type::IfThenElse)
-        return openConditional(branch, limitIDs);
-    if (!holdsLimit(branch.getRoot()))
+        return openConditional(branch, limitIDs, runEnds);
+    const bool holds = holdsLimit(branch.getRoot());
+    Node* pRoot = holds ? branch.copyThroughLimits(branch.getRoot(), limitIDs) : nullptr;
+    runEnds.push_back(static_cast<td::UINT4>(limitIDs.size()));
+    if (!holds)
         return &branch;
-    Node* pRoot = branch.copyThroughLimits(branch.getRoot(), limitIDs);
     if (!pRoot)
         return nullptr;
     Tree& opened = newCopy();
@@ -105,8 +110,9 @@ typename LimitOpening<T>::Tree* LimitOpening<T>::openBranch(Tree& branch, std::v
     return &opened;
 }
 
-template <typename T>
-typename LimitOpening<T>::Tree* LimitOpening<T>::openConditional(Tree& tree, std::vector<td::UINT4>& limitIDs)
+template <typename T> typename LimitOpening<T>::Tree* LimitOpening<T>::openConditional(Tree& tree,
+                                                                                       std::vector<td::UINT4>& limitIDs,
+                                                                                       std::vector<td::UINT4>& runEnds)
 {
     // A switch's cases are a chain through the else slots, followed in a loop.
     const bool isSwitch = tree.getType() == Tree::Type::SwitchCase;
@@ -115,8 +121,8 @@ typename LimitOpening<T>::Tree* LimitOpening<T>::openConditional(Tree& tree, std
     bool opened = false;
     for (Tree* pPart = &tree; pPart; pPart = isSwitch ? pPart->getElse() : nullptr)
     {
-        Tree* pThen = pPart->getThen() ? openBranch(*pPart->getThen(), limitIDs) : nullptr;
-        Tree* pElse = !isSwitch && pPart->getElse() ? openBranch(*pPart->getElse(), limitIDs) : nullptr;
+        Tree* pThen = pPart->getThen() ? openBranch(*pPart->getThen(), limitIDs, runEnds) : nullptr;
+        Tree* pElse = !isSwitch && pPart->getElse() ? openBranch(*pPart->getElse(), limitIDs, runEnds) : nullptr;
         if ((pPart->getThen() && !pThen) || (!isSwitch && pPart->getElse() && !pElse))
             return nullptr;
         opened = opened || pThen != pPart->getThen() || (!isSwitch && pElse != pPart->getElse());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include <sc/MessageKeys.h>
 
@@ -29,9 +30,6 @@ constexpr double cStepFactor = 100.0;
 // Oscillation: past a fifth of the iteration limit the norm exceeds this times the first.
 constexpr double cOscillationFactor = 5.0 * 10.0;
 constexpr td::UINT4 cOscillationShare = 5;
-// The largest region state of the limits the residuals read in which none of them moved to
-// or from a bound at the walk.
-constexpr td::BYTE cNoRegionChange = 2;
 
 // Size of a step value, like the residual norm: complex takes the larger part; NaN stays.
 double stepSize(double v) { return std::fabs(v); }
@@ -129,7 +127,7 @@ template <typename T> bool DAESolver<T>::finishBuild(const BuildResults& results
         return false;
     const SolverStores<T>& s = this->_stores;
     _system.define(s.nVars, this->_nJacobianEntries, SystemForm::Square, s.settings.pivot);
-    _system.orderColumns(columnOrder());
+    _system.orderColumns(s.daeColumns);
     // A step the model declares is the step; otherwise the model reads the solver's.
     if (this->getDeltaTParam() > 0)
         _dT = this->getDeltaTParam();
@@ -160,56 +158,6 @@ template <typename T> td::UINT4 DAESolver<T>::getNumberOfStateVariables()
             ++n;
     }
     return n;
-}
-
-template <typename T> std::vector<td::UINT4> DAESolver<T>::columnOrder() const
-{
-    const SolverStores<T>& s = this->_stores;
-    const DAEVarRecords& records = s.daeVarRecords;
-    const td::UINT4 n = s.nVars;
-    const td::UINT4 nStages = _method == 2 ? 2 : _method == 3 ? 3 : 0;
-    if (nStages == 0 || records.size() < n)
-        return {};
-    // The variables of the transfer functions come last on both roads, from the first
-    // state of the first one on; the stages of the ODE states stand before them.
-    td::UINT4 firstTFVar = n;
-    for (td::UINT4 i = 0; i < n; ++i)
-    {
-        const td::INT4 state = records[i].firstTFState;
-        if (state >= 0 && static_cast<td::UINT4>(state) < firstTFVar)
-            firstTFVar = static_cast<td::UINT4>(state);
-    }
-    std::vector<td::UINT4> stages;
-    std::vector<td::BYTE> isStage(n, 0);
-    for (td::UINT4 i = 0; i < firstTFVar; ++i)
-    {
-        const td::INT4 first = records[i].firstStage;
-        for (td::UINT4 k = 0; first >= 0 && k < nStages && static_cast<td::UINT4>(first) + k < n; ++k)
-        {
-            stages.push_back(static_cast<td::UINT4>(first) + k);
-            isStage[stages.back()] = 1;
-        }
-    }
-    // The model text's order: the variables before the transfer functions' but the stages,
-    // the stages state by state, then the transfer functions' variables.
-    std::vector<td::UINT4> columnOf(n, 0);
-    td::UINT4 column = 0;
-    for (td::UINT4 i = 0; i < firstTFVar; ++i)
-    {
-        if (!isStage[i])
-            columnOf[i] = column++;
-    }
-    for (td::UINT4 stage : stages)
-        columnOf[stage] = column++;
-    for (td::UINT4 i = firstTFVar; i < n; ++i)
-        columnOf[i] = column++;
-    TD_ASSERT(column == n);
-    for (td::UINT4 i = 0; i < n; ++i)
-    {
-        if (columnOf[i] != i)
-            return columnOf;
-    }
-    return {};
 }
 
 template <typename T> void DAESolver<T>::saveHistory()
@@ -270,32 +218,46 @@ template <typename T> void DAESolver<T>::reportStepStart()
 template <typename T> bool DAESolver<T>::reset(double t0)
 {
     // Until it succeeds: a reset that fails (the initial problem among its reasons) leaves
-    // the steps refused.
+    // the steps refused, and changes nothing else.
     this->_resetRefused = 1;
     if (!this->_built)
         return false;
+    _stepStart.save(this->_stores, true);
     if (!this->restartTime(t0, _dT))
         return false;
-    this->_residualNorm = cStartNorm;
-    this->_valuesChanged = 1;
     this->_childrenPending = 1;
     this->statusPlace(Solver<T>::PlaceStartTime) = T(t0);
     this->statusPlace(Solver<T>::PlaceEndTime) = T(DBL_MAX);
+    startTransferFunctions();
+    cnt::SafeFullVector<T> startValues;
+    if (this->_reInit)
+    {
+        startValues = this->_startValues;
+        this->keepStartValues();
+    }
+    if (!solveInitialProblem())
+    {
+        _stepStart.restore(this->_stores);
+        if (this->_reInit)
+            this->_startValues = std::move(startValues);
+        return false;
+    }
+    this->_childrenPending = 0;
+    // A reset that moved no value (at the current time, every function at its output, the
+    // initial problem where it stood) leaves the next step as it was: from the last
+    // factorisation. One that moved a value chooses the pivots afresh at the next step.
+    if (!_stepStart.holds(this->_stores))
+        this->_valuesChanged = 1;
+    this->_residualNorm = cStartNorm;
     this->_running = 1;
     this->_auxCounter = this->_totalIterations = this->_iterationsInPass = 0;
-    startTransferFunctions();
     this->setRepetition(0);
     this->setPass(0);
     if (sc::SolverMonitor<T>* pMonitor = this->_pMonitor)
         pMonitor->time = t0;
     this->writeStatusPlaces();
     this->_traceLevel = 0;
-    if (this->_reInit)
-        this->keepStartValues();
-    if (!solveInitialProblem())
-        return false;
     reportStepStart();
-    this->_childrenPending = 0;
     saveHistory();
     this->_resetRefused = 0;
     return true;
@@ -565,9 +527,9 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
         // The entries serve only the next factorisation: none comes under a kept one, and
         // a step this small may end the pass (should it not, the entries are evaluated then).
         this->evaluateResiduals(!_keepFactorisation && !(stepNorm < cStepFactor * this->_eps));
-        const td::BYTE regionChange = this->readRegionChange();
+        const bool limitMoved = this->readLimitMoved();
         const double norm = this->_residualNorm;
-        if (norm < this->_eps && stepNorm < cStepFactor * this->_eps && regionChange <= cNoRegionChange)
+        if (norm < this->_eps && stepNorm < cStepFactor * this->_eps && !limitMoved)
             return true;
         const td::UINT4 k = this->_iterationsInPass;
         if (k > this->_maxIter / cOscillationShare && norm > cOscillationFactor * initialNorm)
@@ -589,7 +551,7 @@ template <typename T> bool DAESolver<T>::iterate(double initialNorm, Solution& r
         LinearResult factorised;
         if (!_keepFactorisation)
             factorised = this->factoriseJacobian(_system);
-        else if (regionChange > cNoRegionChange || s.jacobian.variesAtBounds())
+        else if (limitMoved || s.jacobian.variesAtBounds())
             factorised = factoriseStep();
         if (!factorised)
         {

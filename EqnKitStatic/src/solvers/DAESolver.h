@@ -3,7 +3,6 @@
 #pragma once
 
 #include <complex>
-#include <vector>
 
 #include <cnt/PushBackVector.h>
 #include <sc/ITime.h>
@@ -38,8 +37,9 @@ public:
     // The time parameter takes t0, each transfer function's first state is solved from its
     // output equation, the initial problem (the children) is solved and the history saved.
     // False with a key without a time-step parameter, or where a step from t0 could not
-    // move the time (t0 not finite, a step not positive and finite), changing nothing;
-    // false when the initial problem fails.
+    // move the time (t0 not finite, a step not positive and finite); false when the initial
+    // problem fails. A reset that answers false changes no value; one that moves no value
+    // leaves the next step to start from the last factorisation, as it would without it.
     bool reset(double t0) override;
     // nSteps steps from the time parameter's t; the status of the first failing step,
     // which leaves t and the values as they were before it. A step that cannot move t to
@@ -96,11 +96,6 @@ private:
     // keep-factorisation, after a limit changed its region): with keep-factorisation only
     // when a value differs from the kept one, else only when the system needs one.
     LinearResult factoriseStep();
-    // The column of each variable in the step's linear system: the order of the model
-    // text's variables, whose stages of the ODE states follow all declared variables (an
-    // XML document's follow their states), so that both roads solve the same matrix; empty
-    // where the variables stand in it already.
-    std::vector<td::UINT4> columnOrder() const;
     // The previous values: the history parameters and the stage variables take x.
     void saveHistory();
     // Each transfer function's first state solved from its output equation (TFStarts).

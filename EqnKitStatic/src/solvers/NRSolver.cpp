@@ -222,7 +222,7 @@ template <typename T> bool NRSolver<T>::iterate(td::UINT2 pass, Solution& result
             this->entriesStale();
         }
 
-        if (this->_eps > norm && this->readRegionChange() <= 2)
+        if (this->_eps > norm && !this->readLimitMoved())
         {
             this->_status = Solution::BaseOK;
             this->writeNormPlaces();

@@ -3,7 +3,6 @@
 // at the current values, and how a solve ends on a failure.
 #include "NewtonBase.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include <sc/MessageKeys.h>
@@ -18,20 +17,6 @@ namespace sl
 namespace msg = sc::msg;
 using sc::Solution;
 using namespace iteration;
-
-namespace
-{
-// Region of a value against its bounds: 0 at or below the lower, 1 strictly between
-// (NaN counts here), 2 at or above the upper.
-int region(double v, double lower, double upper) { return v <= lower ? 0 : (v >= upper ? 2 : 1); }
-
-// Region state of a move from old to new: LL 0, II 1, HH 2, LI 3, HI 4, IL 5, IH 6, HL 7, LH 8.
-td::BYTE regionState(int oldRegion, int newRegion)
-{
-    static const td::BYTE s_states[3][3] = {{0, 3, 8}, {5, 1, 6}, {7, 4, 2}};
-    return s_states[oldRegion][newRegion];
-}
-} // namespace
 
 template <typename T> NewtonBase<T>::NewtonBase(sc::ILog* pLog, td::UINT2 maxIter, double eps) : Solver<T>(pLog)
 {
@@ -169,8 +154,8 @@ template <typename T> void NewtonBase<T>::walkLimits()
         const double clamped = realPart(limited);
         const double old = limit._currentValue;
         limit.setValue(limited);
-        limit._regionState =
-            std::max(regionState(region(old, lower, upper), region(clamped, lower, upper)), limits.readState());
+        limit._regionState = eitherMove(regionState(limitRegion(old, lower, upper), limitRegion(clamped, lower, upper)),
+                                        limits.readState());
         if (FnLimit<T>::isConstantAt(clamped, lower, upper))
             continue;
         for (std::size_t k = 0; k < limit._derivEvaluators.size(); ++k)

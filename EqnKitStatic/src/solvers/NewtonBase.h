@@ -46,13 +46,13 @@ protected:
     // false with result when the passes reached their cap.
     bool runLimitGroups(td::UINT2& pass, bool& newPass, sc::Solution& result);
     // The region-state walk over the limit functions: each keeps its move to or from a
-    // bound, and the moves of the limits its argument reads, for readRegionChange.
+    // bound, and the moves of the limits its argument reads, for readLimitMoved.
     void walkLimits();
-    // The largest region state of the limits read since the residuals were evaluated last,
-    // by them in the branches they took and by what ran after them (2 or less: none of
-    // those moved to or from a bound at the last walk). A limit nothing read, as one in a
-    // branch not taken, changed neither the residuals nor the Jacobian.
-    td::BYTE readRegionChange() const { return this->_stores.fnLimits.readState(); }
+    // Whether a limit read since the residuals were evaluated last, by them in the branches
+    // they took and by what ran after them, moved to or from a bound at the last walk. A
+    // limit nothing read, as one in a branch not taken, changed neither the residuals nor
+    // the Jacobian.
+    bool readLimitMoved() const { return movedToOrFromBound(this->_stores.fnLimits.readState()); }
     // One more iteration in the counters and the progress record's counts: its number in
     // the pass.
     td::UINT4 countIterationInRecord();
@@ -97,7 +97,7 @@ protected:
     void decideRows() { _equationRows.decide(); }
     // The residuals -F(x) and their norm; where the equations' rows serve and the entries
     // are wanted, the values of the Jacobian entries at the same point come with them. The
-    // limits they read give readRegionChange.
+    // limits they read give readLimitMoved.
     void evaluateResiduals(bool withEntries = true);
     // The same evaluation into out (a place for each equation), its norm returned.
     double evaluateEquations(T* out, bool withEntries);

@@ -2,6 +2,7 @@
 #include "StepSnapshot.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sl
 {
@@ -16,9 +17,9 @@ template <typename T> std::size_t countDerivatives(const FnLimits<T>& limits)
 }
 } // namespace
 
-template <typename T> void StepSnapshot<T>::save(const SolverStores<T>& s)
+template <typename T> void StepSnapshot<T>::save(const SolverStores<T>& s, bool withStatus)
 {
-    const std::size_t n = std::size_t(s.nVars) + s.nParams;
+    const std::size_t n = withStatus ? s.values.size() : std::size_t(s.nVars) + s.nParams;
     _values.reserve(n);
     if (n > 0)
         std::copy_n(s.values.data(), n, &_values[0]);
@@ -59,6 +60,13 @@ template <typename T> void StepSnapshot<T>::restore(SolverStores<T>& s) const
         for (std::size_t j = 0; j < limit._derivEvaluators.size() && d < _derivatives.size(); ++j)
             limit._derivEvaluators[j].value = _derivatives[d++];
     }
+}
+
+template <typename T> bool StepSnapshot<T>::holds(const SolverStores<T>& s) const
+{
+    const std::size_t n = std::size_t(s.nVars) + s.nParams;
+    return n <= _values.size() && n <= s.values.size() &&
+           (n == 0 || std::memcmp(&_values[0], s.values.data(), n * sizeof(T)) == 0);
 }
 
 template class StepSnapshot<double>;

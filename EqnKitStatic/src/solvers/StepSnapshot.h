@@ -1,5 +1,6 @@
-// What a time step may change and a failed step puts back: the values of the variables
-// and parameters (history and stage variables among them) and the limit functions' state.
+// What a time step (or a reset) may change and a failed step (or a reset that answers false)
+// puts back: the values of the variables and parameters (history and stage variables among
+// them; for a reset the solver-status symbols too) and the limit functions' state.
 #pragma once
 
 #include <complex>
@@ -14,10 +15,13 @@ namespace sl
 template <typename T> class StepSnapshot
 {
 public:
-    // Copies the values of the variables and parameters and the state of every limit.
-    void save(const SolverStores<T>& s);
+    // Copies the values of the variables and parameters (withStatus: every value of the
+    // stores, the solver-status symbols' too) and the state of every limit.
+    void save(const SolverStores<T>& s, bool withStatus = false);
     // Puts back what the last save kept (the stores must be of the same build).
     void restore(SolverStores<T>& s) const;
+    // Whether every variable and parameter holds the value the last save kept, bit for bit.
+    bool holds(const SolverStores<T>& s) const;
 
 private:
     static constexpr td::UINT4 cLimitFields = 4;
