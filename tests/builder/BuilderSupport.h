@@ -43,18 +43,7 @@ public:
     td::INT4 getSymbolIndex(const char* name) override { return stores.symbols.find(name); }
     void updateSymbolValue(const T* value, td::INT4 symbIndex, char op, sl::ValuePart part) override
     {
-        T& target = stores.values[static_cast<std::size_t>(symbIndex)];
-        if constexpr (sl::ValueTraits<T>::isComplex)
-        {
-            if (part != sl::ValuePart::Whole)
-            {
-                double p = part == sl::ValuePart::Real ? target.real() : target.imag();
-                sl::Evaluator<double>::applyAssignment(p, value->real(), op);
-                part == sl::ValuePart::Real ? target.real(p) : target.imag(p);
-                return;
-            }
-        }
-        sl::Evaluator<T>::applyAssignment(target, *value, op);
+        sl::Evaluator<T>::applyAssignment(stores.values[static_cast<std::size_t>(symbIndex)], *value, op, part);
     }
     bool hasConjugatePartners() override { return stores.settings.conjugatePartners != 0; }
     sl::StatisticsStore<T>* getStatisticsStore() override { return &stores.statistics; }

@@ -13,6 +13,7 @@
 
 namespace
 {
+using Method = sl::DAEMethod;
 using sc::ModelLevel;
 using test::Cmplx;
 namespace msg = sc::msg;
@@ -86,10 +87,15 @@ TEST(DAEBuild, MethodWords)
     struct Case
     {
         const char* word;
-        td::BYTE method;
+        Method method;
         bool warns;
-    } cases[] = {{"Trapezoidal", 1, false}, {"trapez", 1, true}, {"RK3", 1, true},   {"RK2", 1, false},
-                 {"RK4", 2, false},         {"RK6", 3, false},   {"Euler", 0, false}};
+    } cases[] = {{"Trapezoidal", Method::Trapezoidal, false},
+                 {"trapez", Method::Trapezoidal, true},
+                 {"RK3", Method::Trapezoidal, true},
+                 {"RK2", Method::Trapezoidal, false},
+                 {"RK4", Method::GaussLegendre2, false},
+                 {"RK6", Method::GaussLegendre3, false},
+                 {"Euler", Method::Euler, false}};
     for (const Case& c : cases)
     {
         DaeBuild<double> b;

@@ -569,8 +569,14 @@ TEST(XmlDocuments, ODEFormsAndMethodWords)
     const struct
     {
         const char* word;
-        td::BYTE method;
-    } words[] = {{"Euler", 0}, {"RK2", 1}, {"Trapezoidal", 1}, {"RK4", 2}, {"RK6", 3}, {"rk4", 1}, {"Gauss", 1}};
+        sl::DAEMethod method;
+    } words[] = {{"Euler", sl::DAEMethod::Euler},
+                 {"RK2", sl::DAEMethod::Trapezoidal},
+                 {"Trapezoidal", sl::DAEMethod::Trapezoidal},
+                 {"RK4", sl::DAEMethod::GaussLegendre2},
+                 {"RK6", sl::DAEMethod::GaussLegendre3},
+                 {"rk4", sl::DAEMethod::Trapezoidal},
+                 {"Gauss", sl::DAEMethod::Trapezoidal}};
     for (const auto& w : words)
     {
         XmlBuild<double> b;

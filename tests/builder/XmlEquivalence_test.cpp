@@ -84,8 +84,11 @@ TEST(XmlEquivalence, DAEUnderEachMethod)
     const struct
     {
         const char* word;
-        td::BYTE code;
-    } methods[] = {{"Euler", 0}, {"Trapez", 1}, {"RK4", 2}, {"RK6", 3}};
+        sl::DAEMethod code;
+    } methods[] = {{"Euler", sl::DAEMethod::Euler},
+                   {"Trapez", sl::DAEMethod::Trapezoidal},
+                   {"RK4", sl::DAEMethod::GaussLegendre2},
+                   {"RK6", sl::DAEMethod::GaussLegendre3}};
     for (const auto& m : methods)
     {
         test::Build<double> text;

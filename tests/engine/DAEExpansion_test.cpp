@@ -9,6 +9,7 @@
 
 #include <matrix/Butcher.h>
 
+#include "DAEMethods.h"
 #include "DAEStages.h"
 #include "SymbolRigSupport.h"
 #include "TFStateSpace.h"
@@ -23,15 +24,7 @@ template <typename T> using NodeOf = sl::ETNode<T>;
 template <typename T> using TreeOf = sl::ExpressionTree<T>;
 template <typename T> using StagesOf = sl::DAEStages<T>;
 
-enum class Method
-{
-    Euler,
-    Trapezoidal,
-    TwoStage,
-    ThreeStage
-};
-
-td::UINT2 stagesOf(Method m) { return m == Method::TwoStage ? 2 : (m == Method::ThreeStage ? 3 : 0); }
+using Method = sl::DAEMethod;
 
 // A number as a printed tree shows it.
 std::string g(double v)
@@ -41,19 +34,19 @@ std::string g(double v)
     return buf;
 }
 
-// The state x with its stage variables x#k1.., an algebraic y, and the parameters t, dT,
-// the history x@_ and a.
+// The state x with the stage variables of a method x#k1.., an algebraic y, and the
+// parameters t, dT, the history x@_ and a.
 template <typename T> struct DAERig
 {
-    explicit DAERig(td::UINT2 stages) : rig(variables(stages), {"t", "dT", "x@_", "a"})
+    explicit DAERig(Method m) : method(*sl::daeMethodRow(m)), rig(variables(method.stages), {"t", "dT", "x@_", "a"})
     {
-        rig.state("x", "x@_", stages ? "x#k1" : "");
+        rig.state("x", "x@_", method.stages ? "x#k1" : "");
         ctx.pVarRecords = &rig.records;
         ctx.state = rig.index("x");
         ctx.deltaT = rig.index("dT");
         ctx.time = static_cast<td::INT4>(rig.index("t"));
-        if (stages)
-            tableau.init(stages == 2 ? matrix::Butcher::GaussLegendre2 : matrix::Butcher::GaussLegendre3);
+        if (method.stages)
+            tableau.init(static_cast<td::BYTE>(method.tableau));
     }
 
     static std::vector<std::string> variables(td::UINT2 stages)
@@ -65,28 +58,30 @@ template <typename T> struct DAERig
         return v;
     }
 
-    // The equations of x' = f (or of x = f with its int node) under a method; empty when
+    // The equations of x' = f (or of x = f with its int node) under the method; empty when
     // the expansion refuses.
-    std::vector<NodeOf<T>*> expand(Method m, const std::string& f, bool integral = false)
+    std::vector<NodeOf<T>*> expand(const std::string& f, bool integral = false)
     {
         EXPECT_TRUE(rig.build(tree, f)) << f;
         NodeOf<T>* pInt = integral ? tree.findIntegralFn() : nullptr;
         EXPECT_EQ(pInt != nullptr, integral) << f;
-        std::vector<NodeOf<T>*> eqs;
-        switch (m)
-        {
-        case Method::Euler:
-        case Method::Trapezoidal:
-            if (m == Method::Euler ? StagesOf<T>(tree).discretizeEuler(pInt, ctx)
-                                   : StagesOf<T>(tree).discretizeTrapezoidal(pInt, ctx))
-                eqs.push_back(tree.getRoot());
-            break;
-        default:
-            eqs.assign(tableau.stages() + 1u, nullptr);
-            if (!StagesOf<T>(tree).expandDAEStages(pInt, ctx, tableau, eqs.data()))
-                eqs.clear();
-        }
+        std::vector<NodeOf<T>*> eqs(method.stages + 1u, nullptr);
+        if (!run(pInt, eqs.data()))
+            return {};
+        if (!method.stages)
+            eqs[0] = tree.getRoot();
         return eqs;
+    }
+
+    // The expansion of the method at pInt (none: the root), into eqs where it has stages.
+    bool run(NodeOf<T>* pInt, NodeOf<T>** eqs)
+    {
+        switch (method.tableau)
+        {
+        case sl::DAETableau::ImplicitEuler: return StagesOf<T>(tree).discretizeEuler(pInt, ctx);
+        case sl::DAETableau::Trapezoidal: return StagesOf<T>(tree).discretizeTrapezoidal(pInt, ctx);
+        default: return StagesOf<T>(tree).expandDAEStages(pInt, ctx, tableau, eqs);
+        }
     }
 
     std::vector<std::string> texts(const std::vector<NodeOf<T>*>& eqs)
@@ -97,6 +92,7 @@ template <typename T> struct DAERig
         return out;
     }
 
+    const sl::DAEMethodRow& method;
     Rig<T> rig;
     TreeOf<T> tree = rig.ctx.tree();
     sl::DAEStageContext ctx;
@@ -143,7 +139,7 @@ TEST(Expansions, PrintedEquations)
         {Method::Trapezoidal, "cos(t)", false, {"(x@_+(((dT/2)*(cos(t-dT)+cos(t)))-x))"}},
         {Method::Trapezoidal, "2*a*y", false, {"(x@_+((dT*((2*a)*y))-x))"}},
         {Method::Trapezoidal, "int(x*y)/a", true, {"(x@_+((((dT/2)*((x@_*y)+(x*y)))/a)-x))"}},
-        {Method::TwoStage,
+        {Method::GaussLegendre2,
          "-x",
          false,
          {rk(sum(
@@ -155,14 +151,14 @@ TEST(Expansions, PrintedEquations)
           rk(sum(
                  2, [&](int j) { return A2(1, j); }, negK),
              "x#k2")}},
-        {Method::TwoStage,
+        {Method::GaussLegendre2,
          "a*int(x)",
          true,
          {"((x@_+(a*(dT*((0.5*x#k1)+(0.5*x#k2)))))-x)",
           "((x@_+(a*(dT*((" + g(A2(0, 0)) + "*x#k1)+(" + g(A2(0, 1)) + "*x#k2)))))-x#k1)",
           "((x@_+(a*(dT*((" + g(A2(1, 0)) + "*x#k1)+(" + g(A2(1, 1)) + "*x#k2)))))-x#k2)"}},
         // t without a state: the stages sample f along the step.
-        {Method::ThreeStage,
+        {Method::GaussLegendre3,
          "sin(t)",
          false,
          {rk(sum(
@@ -179,7 +175,7 @@ TEST(Expansions, PrintedEquations)
              "x#k3")}},
         // Neither a state nor t: one sample, and the stages follow x along the step, since the
         // equations of other states read them.
-        {Method::ThreeStage,
+        {Method::GaussLegendre3,
          "2*a + y",
          false,
          {"((x@_+(dT*((2*a)+y)))-x)", "((x@_+(dT*(" + g(c3[0]) + "*((2*a)+y))))-x#k1)",
@@ -187,8 +183,8 @@ TEST(Expansions, PrintedEquations)
     };
     for (const Case& c : cases)
     {
-        DAERig<double> r(stagesOf(c.method));
-        const std::vector<NodeOf<double>*> eqs = r.expand(c.method, c.f, c.integral);
+        DAERig<double> r(c.method);
+        const std::vector<NodeOf<double>*> eqs = r.expand(c.f, c.integral);
         std::vector<std::string> texts = r.texts(eqs);
         if (texts.size() > c.equations.size())
             texts.resize(c.equations.size());
@@ -210,44 +206,37 @@ TEST(Expansions, RefusedWithoutTheirSymbols)
         {"no symbol records", Method::Trapezoidal, "x",
          [](DAERig<double>& r) { r.rig.ctx.data().pSymbolInfo = nullptr; }},
         {"state past the variables", Method::Euler, "x", [](DAERig<double>& r) { r.ctx.state = 9; }},
-        {"no stages", Method::TwoStage, "x", [](DAERig<double>& r) { r.rig.records[0].firstStage = -1; }},
-        {"stages past the variables", Method::ThreeStage, "x",
+        {"no stages", Method::GaussLegendre2, "x", [](DAERig<double>& r) { r.rig.records[0].firstStage = -1; }},
+        {"stages past the variables", Method::GaussLegendre3, "x",
          [](DAERig<double>& r) { r.rig.records[0].firstStage = 3; }},
         // y is a state without records of its own
         {"other state without history", Method::Trapezoidal, "x + y",
          [](DAERig<double>& r) { r.rig.info[r.rig.index("y")].varType = 4; }},
-        {"other state without stages", Method::TwoStage, "x + y",
+        {"other state without stages", Method::GaussLegendre2, "x + y",
          [](DAERig<double>& r) { r.rig.info[r.rig.index("y")].varType = 3; }},
         // t inside an argument that takes a single token
         {"time as a token argument", Method::Trapezoidal, "round(x, t)", [](DAERig<double>&) {}},
-        {"time as a token argument", Method::ThreeStage, "round(x, t)", [](DAERig<double>&) {}},
+        {"time as a token argument", Method::GaussLegendre3, "round(x, t)", [](DAERig<double>&) {}},
     };
     for (const Case& c : cases)
     {
-        DAERig<double> r(stagesOf(c.method));
+        DAERig<double> r(c.method);
         c.spoil(r);
         ASSERT_TRUE(r.rig.build(r.tree, c.f));
         NodeOf<double>* root = r.tree.getRoot();
         const std::string before = r.rig.text(r.tree, root);
         std::vector<NodeOf<double>*> eqs(4, nullptr);
-        bool done = false;
-        switch (c.method)
-        {
-        case Method::Euler: done = StagesOf<double>(r.tree).discretizeEuler(nullptr, r.ctx); break;
-        case Method::Trapezoidal: done = StagesOf<double>(r.tree).discretizeTrapezoidal(nullptr, r.ctx); break;
-        default: done = StagesOf<double>(r.tree).expandDAEStages(nullptr, r.ctx, r.tableau, eqs.data());
-        }
-        EXPECT_FALSE(done) << c.name;
+        EXPECT_FALSE(r.run(nullptr, eqs.data())) << c.name;
         EXPECT_EQ(r.tree.getRoot(), root) << c.name;
         EXPECT_EQ(r.rig.text(r.tree, root), before) << c.name;
         EXPECT_EQ(eqs, std::vector<NodeOf<double>*>(4, nullptr)) << c.name;
     }
 
     // A named node that is no int of this tree.
-    DAERig<double> r(0);
+    DAERig<double> r(Method::Euler);
     ASSERT_TRUE(r.rig.build(r.tree, "2*sin(x)"));
     EXPECT_FALSE(StagesOf<double>(r.tree).discretizeEuler(r.tree.getRoot()->pRightNode, r.ctx));
-    DAERig<double> other(0);
+    DAERig<double> other(Method::Euler);
     ASSERT_TRUE(other.rig.build(other.tree, "int(x)"));
     EXPECT_FALSE(StagesOf<double>(r.tree).discretizeTrapezoidal(other.tree.getRoot(), r.ctx));
 }
@@ -304,11 +293,11 @@ TEST(Expansions, LongAndDeepRightHandSides)
         sum += " + x";
     for (int i = 0; i < 20000; ++i)
         nested = "sin(" + nested + ")";
-    for (Method m : {Method::Trapezoidal, Method::TwoStage})
+    for (Method m : {Method::Trapezoidal, Method::GaussLegendre2})
     {
-        DAERig<double> r(stagesOf(m));
-        const std::vector<NodeOf<double>*> eqs = r.expand(m, sum);
-        ASSERT_EQ(eqs.size(), stagesOf(m) + 1u);
+        DAERig<double> r(m);
+        const std::vector<NodeOf<double>*> eqs = r.expand(sum);
+        ASSERT_EQ(eqs.size(), r.method.stages + 1u);
         // With every symbol 1 and dT = 1: x_old + 200000*(w_0 + w_1 ...) - x.
         for (double& v : r.rig.ctx.solver.values)
             v = 1;
@@ -318,8 +307,8 @@ TEST(Expansions, LongAndDeepRightHandSides)
                 m == Method::Trapezoidal ? 1.0 : (i == 0 ? 1.0 : r.tableau.A()(i - 1, 0) + r.tableau.A()(i - 1, 1));
             EXPECT_NEAR(r.rig.value(eqs[i]), 200000 * weights, 1e-5) << i;
         }
-        DAERig<double> deep(stagesOf(m));
-        EXPECT_EQ(deep.expand(m, nested).size(), stagesOf(m) + 1u);
+        DAERig<double> deep(m);
+        EXPECT_EQ(deep.expand(nested).size(), r.method.stages + 1u);
     }
 }
 
@@ -371,16 +360,16 @@ template <typename T> std::vector<T> solveLinear(std::function<std::vector<T>(co
 // The equations of one method compiled once, stepped from x(0) = 0.
 template <typename T> struct Stepper
 {
-    Stepper(Method method, const std::string& f) : r(stagesOf(method))
+    Stepper(Method method, const std::string& f) : r(method)
     {
-        for (NodeOf<T>* p : r.expand(method, f))
+        for (NodeOf<T>* p : r.expand(f))
         {
             TreeOf<T> t = r.rig.ctx.tree();
             t.pushRoot(p);
             equations.push_back(r.rig.ctx.compile(t));
             EXPECT_NE(equations.back(), nullptr);
         }
-        EXPECT_EQ(equations.size(), stagesOf(method) + 1u);
+        EXPECT_EQ(equations.size(), r.method.stages + 1u);
     }
 
     // x at the end of one step of length h that ends at time t.
@@ -427,8 +416,8 @@ TEST(Expansions, OrdersByStepHalving)
     } methods[] = {
         {Method::Euler, 1, 0.1},
         {Method::Trapezoidal, 2, 0.1},
-        {Method::TwoStage, 4, 0.2},
-        {Method::ThreeStage, 6, 0.4},
+        {Method::GaussLegendre2, 4, 0.2},
+        {Method::GaussLegendre3, 6, 0.4},
     };
     struct Problem
     {
@@ -462,7 +451,7 @@ TEST(Expansions, ComplexStepsMultiplyByTheStabilityFunction)
     } cases[] = {
         {Method::Euler, 1.0 / (1.0 - z)},
         {Method::Trapezoidal, (1.0 + z / 2.0) / (1.0 - z / 2.0)},
-        {Method::TwoStage, (1.0 + z / 2.0 + z * z / 12.0) / (1.0 - z / 2.0 + z * z / 12.0)},
+        {Method::GaussLegendre2, (1.0 + z / 2.0 + z * z / 12.0) / (1.0 - z / 2.0 + z * z / 12.0)},
     };
     for (const Case& c : cases)
     {

@@ -17,11 +17,7 @@
 
 namespace
 {
-using test::Cmplx;
-using C = sl::TokenCodes;
-using Slot = test::RecordingLog::Slot;
-namespace msg = sc::msg;
-using namespace test::realTokens;
+using namespace test::treeNames;
 
 template <typename T> using TreeOf = sl::ExpressionTree<T>;
 template <typename T> using RulesOf = sl::Differentiator<T>;

@@ -56,18 +56,7 @@ public:
     void updateSymbolValue(const T* value, td::INT4 symbIndex, char op, sl::ValuePart part) override
     {
         updates.push_back({*value, symbIndex, op, part});
-        T& target = values.at(static_cast<std::size_t>(symbIndex));
-        if constexpr (sl::ValueTraits<T>::isComplex)
-        {
-            if (part != sl::ValuePart::Whole)
-            {
-                double p = part == sl::ValuePart::Real ? target.real() : target.imag();
-                sl::Evaluator<double>::applyAssignment(p, value->real(), op);
-                part == sl::ValuePart::Real ? target.real(p) : target.imag(p);
-                return;
-            }
-        }
-        sl::Evaluator<T>::applyAssignment(target, *value, op);
+        sl::Evaluator<T>::applyAssignment(values.at(static_cast<std::size_t>(symbIndex)), *value, op, part);
     }
     bool hasConjugatePartners() override { return conjugatePartners; }
     sl::StatisticsStore<T>* getStatisticsStore() override { return &stats; }

@@ -21,8 +21,8 @@
 #include "ExpressionTree.h"
 #include "RPNParser.h"
 #include "SymbolMap.h"
-#include "frontend/Vocabulary.h"
 #include "support/RecordingLog.h"
+#include "support/Vocabulary.h"
 
 namespace test
 {

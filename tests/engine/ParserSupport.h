@@ -15,9 +15,9 @@
 #include "ErrorLog.h"
 #include "RPNParser.h"
 #include "SymbolMap.h"
-#include "frontend/Vocabulary.h"
 #include "support/MessageRecord.h"
 #include "support/RecordingLog.h"
+#include "support/Vocabulary.h"
 
 namespace test
 {

@@ -25,7 +25,7 @@ TEST(SolverData, DefaultsOfAFreshContext)
     slDbl::SolverData d(stores, solver);
     EXPECT_EQ(d.results.indexOfTParam, -1);
     EXPECT_EQ(d.results.indexOfDeltaTParam, -1);
-    EXPECT_EQ(d.results.IntegrationMethod, 1);
+    EXPECT_EQ(d.results.IntegrationMethod, sl::DAEMethod::Trapezoidal);
     EXPECT_EQ(d.results.eps, 0.0);
     EXPECT_EQ(d.treeOption, 1);
     EXPECT_EQ(d.pSolver, &solver);

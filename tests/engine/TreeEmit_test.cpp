@@ -18,11 +18,7 @@
 
 namespace
 {
-using test::Cmplx;
-using C = sl::TokenCodes;
-using Slot = test::RecordingLog::Slot;
-namespace msg = sc::msg;
-using namespace test::realTokens;
+using namespace test::treeNames;
 
 // ---- random expressions: tokens, tree, evaluator, stack machine ----
 

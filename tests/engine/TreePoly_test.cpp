@@ -30,10 +30,21 @@ template <typename T> struct PolyRig : Rig<T>
     }
 };
 
-// A state x with history x@_ and stages x#k1, x#k2, an algebraic y, and t, dT, a.
+// A state x with history x@_ and stages x#k1, x#k2, an algebraic y, and t, dT, a; a tree
+// with the DAE stages over it and their context over these symbols.
 struct StateRig : Rig<double>
 {
-    StateRig() : Rig<double>({"x", "x#k1", "x#k2", "y"}, {"t", "dT", "x@_", "a"}) { state("x", "x@_", "x#k1"); }
+    StateRig() : Rig<double>({"x", "x#k1", "x#k2", "y"}, {"t", "dT", "x@_", "a"})
+    {
+        state("x", "x@_", "x#k1");
+        stage.pVarRecords = &records;
+        stage.deltaT = index("dT");
+        stage.time = static_cast<td::INT4>(index("t"));
+    }
+
+    sl::DAEStageContext stage;
+    sl::ExpressionTree<double> tree = ctx.tree();
+    sl::DAEStages<double> stages{tree};
 };
 
 // ---- order and form ----
@@ -292,16 +303,11 @@ TEST(Polynomials, HistoryAndStageSubstitutions)
     for (const Case& c : cases)
     {
         StateRig rig;
-        sl::DAEStageContext ctx;
-        ctx.pVarRecords = &rig.records;
-        ctx.deltaT = rig.index("dT");
-        ctx.time = static_cast<td::INT4>(rig.index("t"));
-        auto tree = rig.ctx.tree();
-        sl::DAEStages<double> stages(tree);
+        auto& tree = rig.tree;
         ASSERT_TRUE(rig.build(tree, c.f)) << c.f;
         const std::string original = rig.text(tree, tree.getRoot());
-        NodeOf<double>* history = stages.mapHistoryVariables(tree.getRoot(), ctx);
-        NodeOf<double>* stage = stages.copyWithStageSubstitution(tree.getRoot(), ctx, 0.25, 1);
+        NodeOf<double>* history = rig.stages.mapHistoryVariables(tree.getRoot(), rig.stage);
+        NodeOf<double>* stage = rig.stages.copyWithStageSubstitution(tree.getRoot(), rig.stage, 0.25, 1);
         EXPECT_EQ(history ? rig.text(tree, history) : "", c.history) << c.f;
         EXPECT_EQ(stage ? rig.text(tree, stage) : "", c.stage) << c.f;
         // The copies leave the tree as it was.
@@ -310,25 +316,20 @@ TEST(Polynomials, HistoryAndStageSubstitutions)
 
     // At the end of the step t stays t; a model without time keeps every t.
     StateRig rig;
-    sl::DAEStageContext ctx;
-    ctx.pVarRecords = &rig.records;
-    ctx.deltaT = rig.index("dT");
-    ctx.time = static_cast<td::INT4>(rig.index("t"));
-    auto tree = rig.ctx.tree();
-    sl::DAEStages<double> stages(tree);
+    auto& tree = rig.tree;
     ASSERT_TRUE(rig.build(tree, "x*t"));
-    EXPECT_EQ(rig.text(tree, stages.copyWithStageSubstitution(tree.getRoot(), ctx, 1.0, 0)), "(x#k1*t)");
-    ctx.time = -1;
-    EXPECT_EQ(rig.text(tree, stages.mapHistoryVariables(tree.getRoot(), ctx)), "(x@_*t)");
+    EXPECT_EQ(rig.text(tree, rig.stages.copyWithStageSubstitution(tree.getRoot(), rig.stage, 1.0, 0)), "(x#k1*t)");
+    rig.stage.time = -1;
+    EXPECT_EQ(rig.text(tree, rig.stages.mapHistoryVariables(tree.getRoot(), rig.stage)), "(x@_*t)");
 
     // A state without the record a copy needs, and copies without records, give nothing.
     rig.records[0].firstStage = -1;
-    EXPECT_EQ(stages.copyWithStageSubstitution(tree.getRoot(), ctx, 0.5, 0), nullptr);
+    EXPECT_EQ(rig.stages.copyWithStageSubstitution(tree.getRoot(), rig.stage, 0.5, 0), nullptr);
     rig.records[0].firstStage = 3;
-    EXPECT_EQ(stages.copyWithStageSubstitution(tree.getRoot(), ctx, 0.5, 1), nullptr);
+    EXPECT_EQ(rig.stages.copyWithStageSubstitution(tree.getRoot(), rig.stage, 0.5, 1), nullptr);
     rig.records[0].histParam = -1;
-    EXPECT_EQ(stages.mapHistoryVariables(tree.getRoot(), ctx), nullptr);
-    ctx.pVarRecords = nullptr;
-    EXPECT_EQ(stages.mapHistoryVariables(tree.getRoot(), ctx), nullptr);
+    EXPECT_EQ(rig.stages.mapHistoryVariables(tree.getRoot(), rig.stage), nullptr);
+    rig.stage.pVarRecords = nullptr;
+    EXPECT_EQ(rig.stages.mapHistoryVariables(tree.getRoot(), rig.stage), nullptr);
 }
 } // namespace

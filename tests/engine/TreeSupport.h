@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sc/MessageKeys.h>
+
 #include "EngineSupport.h"
 #include "EvaluatorRun.h"
 #include "ExpressionTree.h"
@@ -58,6 +60,16 @@ inline const K lp = Mk::open();
 inline const K rp = Mk::close();
 inline const K cm = Mk::comma();
 } // namespace realTokens
+
+// The names the tree tests share, which a test's file takes by using namespace treeNames.
+namespace treeNames
+{
+using test::Cmplx;
+using C = sl::TokenCodes;
+using Slot = test::RecordingLog::Slot;
+namespace msg = sc::msg;
+using namespace test::realTokens;
+} // namespace treeNames
 
 // A solver of nVars variables and nParams parameters with a parent of four variables,
 // its compile context, the parser pools and a recording logger.

@@ -10,7 +10,7 @@
 #include <sc/TokenizedModel.h>
 #include <support/RecordingLog.h>
 
-#include "Vocabulary.h"
+#include "support/Vocabulary.h"
 
 namespace test
 {

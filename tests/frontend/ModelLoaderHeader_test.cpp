@@ -9,8 +9,8 @@
 #include <sc/MessageKeys.h>
 #include <support/RecordingLog.h>
 
-#include "Vocabulary.h"
 #include "support/ScratchPath.h"
+#include "support/Vocabulary.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Vocabulary.h"
+#include "support/Vocabulary.h"
 
 namespace
 {

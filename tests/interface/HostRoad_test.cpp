@@ -15,24 +15,13 @@
 #include <td/Variant.h>
 
 #include "HostLog.h"
+#include "support/Vocabulary.h"
 
 namespace
 {
 using test::HostLog;
 
 td::String keepKey(const char* key) { return td::String(key); }
-
-// The vocabulary set-up a host makes before its first load.
-void setUpVocabulary()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    sc::reserveNamings(1);
-    sc::setDefaultDataForAllNamings();
-    sc::setDefaultDataForNaming(0);
-}
 
 struct HostLoad
 {
@@ -42,7 +31,7 @@ struct HostLoad
 
     bool load(const char* text)
     {
-        setUpVocabulary();
+        test::ensureDefaultVocabulary();
         naming.clean();
         sc::TokenizedModel model(&log, header, keepKey, naming, 0);
         if (!model.loadFromString(td::String(text)))
@@ -109,7 +98,7 @@ TEST(HostRoad, ABadTextReachesTheHostsLogger)
 TEST(HostRoad, SolvesThroughTheExportedSolverInterface)
 {
     HostLoad host;
-    setUpVocabulary();
+    test::ensureDefaultVocabulary();
     sc::TokenizedModel model(&host.log, host.header, keepKey, host.naming, 0);
     ASSERT_TRUE(model.loadFromString(td::String(circle)));
     sc::ISolver<double>* pSolver = sc::createDblNRSolver(&host.log, 50);

@@ -533,7 +533,7 @@ TEST(DAESolve, StatesAndVariableRecordsOfTheBuild)
     ASSERT_TRUE(s.build(daeModel("RK4", "Vars:\nx = 1\ny = 0.5\nu = 0\nODEs:\nx' = -x\nTFs:\ny / u = 1/(s + 1)\n"
                                         "NLEs:\nu = x\n")))
         << s.keys();
-    EXPECT_EQ(s.pSolver->getIntegrationMethod(), 2);
+    EXPECT_EQ(s.pSolver->getIntegrationMethod(), sl::DAEMethod::GaussLegendre2);
     EXPECT_EQ(s.pSolver->getNumberOfStateVariables(), 2u);
     const cnt::SafeFullVector<sl::DAEVarRecord>* pRecords = s.pSolver->getVariableRecords();
     ASSERT_NE(pRecords, nullptr);

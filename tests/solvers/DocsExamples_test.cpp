@@ -1,11 +1,12 @@
 // The examples of the docs run as the pages state them: the XML document and the copied
 // parameters of the language reference solve to the values the page gives, a backslash
 // divides in model texts and is refused in XML equations, the DAE methods reach the
-// orders of the table of Solving.md on the page's two models, its stiff oscillator fails
-// at the step and with the messages the page gives, and the list of statuses of Solving.md
-// is the status table.
+// orders of the table of Solving.md on the page's two models, which is the method table, its
+// stiff oscillator fails at the step and with the messages the page gives, and the list of
+// statuses of Solving.md is the status table.
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include <sc/MessageKeys.h>
 
+#include "DAEMethods.h"
 #include "SolverSupport.h"
 #include "support/DocText.h"
 
@@ -164,7 +166,7 @@ TYPED_TEST(DocsExamples, TheMethodsReachTheOrdersOfTheirTableOnItsTwoModels)
 {
     // Cells: the method's word, what it is, its order, its order with an algebraic input.
     const std::vector<test::DocCells> rows = test::documentedRows("Solving.md", "### Methods and orders", 4);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), sl::cDAEMethodCount);
     const std::string algebraic = test::docBlock("Solving.md", "text", "u = 0.5*sin(2*t)").text;
     const std::string inRightSide = test::docBlock("Solving.md", "text", "x' = -x + 0.5*sin(2*t)").text;
     for (const test::DocCells& row : rows)
@@ -177,6 +179,32 @@ TYPED_TEST(DocsExamples, TheMethodsReachTheOrdersOfTheirTableOnItsTwoModels)
         EXPECT_NEAR(measuredOrder<TypeParam>(replacedOnce(algebraic, "method = RK4", method), dT), std::stod(row[3]),
                     0.2)
             << method;
+    }
+}
+
+TEST(DocsExamples, TheTableOfMethodsIsTheMethodTable)
+{
+    // Cells: the method's word, what it is, its order, its order with an algebraic input.
+    // What it is names its stage variables, its other words and the default.
+    const std::vector<test::DocCells> rows = test::documentedRows("Solving.md", "### Methods and orders", 4);
+    ASSERT_EQ(rows.size(), sl::cDAEMethodCount);
+    const char* const stageWords[] = {"", "one", "two", "three"};
+    for (const sl::DAEMethodRow& method : sl::cDAEMethodRows)
+    {
+        const test::DocCells& row = rows[static_cast<std::size_t>(method.method)];
+        const std::string& what = row[1];
+        EXPECT_EQ(row[0], "`" + std::string(method.word) + "`");
+        EXPECT_EQ(row[2], std::to_string(method.order)) << method.word;
+        ASSERT_LT(method.stages, std::size(stageWords)) << method.word;
+        // "two-stage" for two stage variables; no "-stage" without them.
+        const std::string staged = method.stages ? stageWords[method.stages] + std::string("-stage") : "-stage";
+        EXPECT_EQ(what.find(staged) != std::string::npos, method.stages > 0) << what;
+        const std::string from = "any word from `" + std::string(method.word) + "` on";
+        EXPECT_EQ(what.find(from) != std::string::npos, method.match == sl::DAEWordMatch::From) << what;
+        EXPECT_EQ(what.find("also `" + std::string(method.alias ? method.alias : "") + "`") != std::string::npos,
+                  method.alias != nullptr)
+            << what;
+        EXPECT_EQ(what.find("(the default") != std::string::npos, method.method == sl::cDefaultDAEMethod) << what;
     }
 }
 

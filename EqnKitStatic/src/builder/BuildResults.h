@@ -5,6 +5,8 @@
 
 #include <td/Types.h>
 
+#include "DAEMethods.h"
+
 namespace sl
 {
 struct BuildResults
@@ -22,8 +24,8 @@ struct BuildResults
     td::UINT4 nVars = 0;
     td::UINT4 nParams = 0;
     td::UINT4 nEquations = 0;
-    // 0 Euler, 1 trapezoidal, 2 and 3 two- and three-stage Runge-Kutta.
-    td::BYTE IntegrationMethod = 1;
+    // The DAE integration method (DAEMethods.h).
+    DAEMethod IntegrationMethod = cDefaultDAEMethod;
     // The IterPostP and BasePostP groups run after every pass (alwaysOn).
     td::BYTE iterPostProcFlag = 0;
     td::BYTE basePostProcFlag = 0;

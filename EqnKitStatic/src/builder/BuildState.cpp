@@ -104,8 +104,7 @@ double BuildState<T>::measurementWeight(const double* pNumber, td::INT4 symbol, 
 
 template <typename T> td::UINT2 BuildState<T>::getNumberOfStages() const
 {
-    const td::BYTE method = _pData ? _pData->results.IntegrationMethod : 1;
-    return method == 2 ? 2 : method == 3 ? 3 : 0;
+    return stageCount(_pData ? _pData->results.IntegrationMethod : cDefaultDAEMethod);
 }
 
 template <typename T> bool BuildState<T>::lineError(const char* key, const sc::TextPlace& at) const

@@ -1,7 +1,5 @@
 #include "DAEReader.h"
 
-#include <cstring>
-
 #include <sc/MessageKeys.h>
 
 #include "DAERows.h"
@@ -80,16 +78,8 @@ template <typename T> void DAEReader<T>::initIntegrationMethod(const sc::Tokeniz
     const td::PoolString* pWord = line.findAttrib(sc::AttribID::Method);
     if (!pWord)
         return;
-    const char* w = pWord->c_str();
-    td::BYTE& method = _s.data().results.IntegrationMethod;
-    if (std::strcmp(w, "RK4") == 0)
-        method = 2;
-    else if (std::strcmp(w, "RK2") == 0 || std::strncmp(w, "Trapez", 6) == 0)
-        method = 1;
-    else if (std::strcmp(w, "RK6") == 0)
-        method = 3;
-    else if (std::strcmp(w, "Euler") == 0)
-        method = 0;
+    if (const DAEMethodRow* pMethod = findDAEMethod(pWord->c_str()))
+        _s.data().results.IntegrationMethod = pMethod->method;
     else
         _s.lineWarning(main ? msg::scWrongDAEMethod : msg::scWrongDAEMethodSM, attribPlace(line, sc::AttribID::Method));
 }
@@ -99,11 +89,9 @@ template <typename T> void DAEReader<T>::warnOfODEType(const sc::TokenizedModel&
     constexpr td::BYTE cODE = 2;
     if (model.getModelInfo(level).type != cODE)
         return;
-    // By the method byte, the word that selects it.
-    static const char* const cMethodNames[] = {"Euler", "Trapez", "RK4", "RK6"};
-    const td::BYTE method = _s.data().results.IntegrationMethod;
+    const DAEMethodRow* pMethod = daeMethodRow(_s.data().results.IntegrationMethod);
     _s.lineWarning(msg::scODEModelByDAEMethod, modelAttribPlace(model, sc::AttribID::Type, level),
-                   method < 4 ? cMethodNames[method] : "?");
+                   pMethod ? pMethod->word : "?");
 }
 
 template <typename T> bool DAEReader<T>::readODEStates(const sc::TokenizedModel& model, sc::ModelLevel level)
@@ -239,7 +227,7 @@ template <typename T> bool DAEReader<T>::expandODEs(const sc::TokenizedModel& mo
         const td::INT4 state = odes.buildODEExpression(it, tree, pIntegral, i, 0);
         if (state < 0)
             return _s.lineError(msg::scDAEEqError, it);
-        typename Tree::Node* rows[4] = {};
+        typename Tree::Node* rows[cMaxDAEStages + 1] = {};
         td::UINT4 nRows = 0;
         const sc::TextPlace at = placeOf(it);
         d.keyLine = at.line;

@@ -67,8 +67,10 @@ template <typename T> bool DAERows<T>::discretize(Tree& tree, Node* pIntegral, t
         nRows = 1;
         return true;
     }
+    // A method of stage variables steps by its Butcher tableau, of as many stages.
     matrix::Butcher tableau;
-    tableau.init(s == 2 ? matrix::Butcher::GaussLegendre2 : matrix::Butcher::GaussLegendre3);
+    tableau.init(static_cast<td::BYTE>(daeMethodRow(_s.data().results.IntegrationMethod)->tableau));
+    TD_ASSERT(tableau.stages() == s);
     if (!DAEStages<T>(tree).expandDAEStages(pIntegral, stageContext(state), tableau, pRows))
         return reportDiscretizeFailure(state, eqNo);
     nRows = s + 1u;
@@ -84,8 +86,10 @@ template <typename T> bool DAERows<T>::mapDAEVarHistory(Tree& tree, Node* pInteg
     TD_ASSERT(static_cast<td::UINT4>(history) < _s.getNumParameters());
     const DAEStageContext ctx = stageContext(variable);
     DAEStages<T> stages(tree);
-    const bool done = d.results.IntegrationMethod == 0 ? stages.discretizeEuler(pIntegral, ctx)
-                                                       : stages.discretizeTrapezoidal(pIntegral, ctx);
+    const DAEMethodRow* pMethod = daeMethodRow(d.results.IntegrationMethod);
+    const bool done = pMethod && pMethod->tableau == DAETableau::ImplicitEuler
+                          ? stages.discretizeEuler(pIntegral, ctx)
+                          : stages.discretizeTrapezoidal(pIntegral, ctx);
     return done || reportDiscretizeFailure(variable, eqNo);
 }
 
@@ -132,7 +136,7 @@ template <typename T> TFFailure DAERows<T>::realiseTransferFunction(Tree& fTree,
     {
         Tree stateTree(&d, nullptr, _s.getNumVariables(), d.treeOption != 0);
         stateTree.pushRoot(eqs[k]);
-        Node* rows[4] = {};
+        Node* rows[cMaxDAEStages + 1] = {};
         td::UINT4 nRows = 0;
         if (!discretize(stateTree, nullptr, tf.slot(k, s), row, rows, nRows))
             return TFFailure::Discretize;

@@ -50,7 +50,7 @@ bool XmlDAEReader<T>::expandXmlODEs(const xml::Node& odeqs, td::UINT4 nODE, td::
         tree.reset(d.treeOption != 0);
         typename Tree::Node* pIntegral = nullptr;
         const td::INT4 state = odes.checkODETerm(eq, tree, pIntegral, i, false);
-        typename Tree::Node* rows[4] = {};
+        typename Tree::Node* rows[cMaxDAEStages + 1] = {};
         td::UINT4 nRows = 0;
         ok = state >= 0 && rowsOfODEs.discretize(tree, pIntegral, static_cast<td::UINT4>(state), i, rows, nRows);
         for (td::UINT4 k = 0; ok && k < nRows; ++k)

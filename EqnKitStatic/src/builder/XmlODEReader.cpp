@@ -118,15 +118,8 @@ template <typename T> void XmlODEReader<T>::loadIntegrationMethod(const xml::Nod
     const char* method = attrib(root, "method");
     if (!method)
         return;
-    td::BYTE& m = _s.data().results.IntegrationMethod;
-    if (!std::strcmp(method, "Euler"))
-        m = 0;
-    else if (!std::strcmp(method, "RK2") || !std::strncmp(method, "Trapez", 6))
-        m = 1;
-    else if (!std::strcmp(method, "RK4"))
-        m = 2;
-    else if (!std::strcmp(method, "RK6"))
-        m = 3;
+    if (const DAEMethodRow* pMethod = findDAEMethod(method))
+        _s.data().results.IntegrationMethod = pMethod->method;
 }
 
 template class XmlODEReader<double>;

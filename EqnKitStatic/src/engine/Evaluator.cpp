@@ -415,6 +415,21 @@ template <typename T> bool Evaluator<T>::applyAssignment(T& target, const T& val
     }
 }
 
+template <typename T> bool Evaluator<T>::applyAssignment(T& target, const T& value, char op, ValuePart part)
+{
+    if constexpr (ValueTraits<T>::isComplex)
+    {
+        if (part != ValuePart::Whole)
+        {
+            double p = part == ValuePart::Real ? target.real() : target.imag();
+            const bool done = Evaluator<double>::applyAssignment(p, value.real(), op);
+            part == ValuePart::Real ? target.real(p) : target.imag(p);
+            return done;
+        }
+    }
+    return applyAssignment(target, value, op);
+}
+
 // ---- set-up of conditional and special records ----
 
 template <typename T>

@@ -74,6 +74,9 @@ public:
 
     // '=', '+', '-', '*', '/', '^'; false (target unchanged) for a division by zero.
     static bool applyAssignment(T& target, const T& value, char op);
+    // The same on a part of a complex target, by the real part of value; the whole target
+    // in the real build.
+    static bool applyAssignment(T& target, const T& value, char op, ValuePart part);
 
     // Conditional records.
     void setIfThenElse(const Evaluator* pCondition, const Evaluator* pThen, const Evaluator* pElse);

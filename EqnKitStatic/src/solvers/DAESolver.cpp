@@ -164,7 +164,7 @@ template <typename T> void DAESolver<T>::saveHistory()
 {
     SolverStores<T>& s = this->_stores;
     const DAEVarRecords& records = s.daeVarRecords;
-    const td::UINT4 nStages = _method == 2 ? 2 : _method == 3 ? 3 : 0;
+    const td::UINT4 nStages = stageCount(_method);
     T* x = s.values.data();
     for (td::UINT4 i = 0; i < records.size() && i < s.nVars; ++i)
     {

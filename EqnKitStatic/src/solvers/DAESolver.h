@@ -52,10 +52,10 @@ public:
     cnt::SafeFullVector<DAEVarRecord>* getVariableRecords() override { return &this->_stores.daeVarRecords; }
 
     // ---- sc::ITime ----
-    void setIntegrationMethod(td::BYTE method) override { _method = method; }
+    void setIntegrationMethod(td::BYTE method) override { _method = static_cast<DAEMethod>(method); }
     void setTime(double t, double dT) override { this->injectTime(t, dT); }
 
-    td::BYTE getIntegrationMethod() const { return _method; }
+    DAEMethod getIntegrationMethod() const { return _method; }
     // Every Jacobian entry reads no variable (a limit's derivative reads those of the argument's
     // derivative): the factorisation is kept while its values stay.
     bool keepsFactorisation() const { return _keepFactorisation != 0; }
@@ -111,7 +111,7 @@ private:
     // The state before the step that runs, for a failed step to return to.
     StepSnapshot<T> _stepStart;
     double _dT = 0.0;
-    td::BYTE _method = 1;
+    DAEMethod _method = cDefaultDAEMethod;
     // Every Jacobian entry is constant while the limits stand between their bounds: a
     // factorisation serves every iteration of a pass (looked at again where a limit moves to
     // or from a bound, or an entry taken at a bound reads a variable).

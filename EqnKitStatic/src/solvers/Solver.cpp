@@ -327,18 +327,7 @@ template <typename T> void Solver<T>::updateSymbolValue(const T* value, td::INT4
     TD_ASSERT(symbIndex >= 0);
     TD_ASSERT(static_cast<td::UINT4>(symbIndex) < _stores.nVars + _stores.nParams);
     TD_ASSERT(_stores.values.data());
-    T& target = _stores.values[static_cast<std::size_t>(symbIndex)];
-    if constexpr (Traits::isComplex)
-    {
-        if (part != ValuePart::Whole)
-        {
-            double p = part == ValuePart::Real ? target.real() : target.imag();
-            Evaluator<double>::applyAssignment(p, value->real(), op);
-            part == ValuePart::Real ? target.real(p) : target.imag(p);
-            return;
-        }
-    }
-    Evaluator<T>::applyAssignment(target, *value, op);
+    Evaluator<T>::applyAssignment(_stores.values[static_cast<std::size_t>(symbIndex)], *value, op, part);
 }
 
 // ---- statement lists and start values ----

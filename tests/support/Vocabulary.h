@@ -1,4 +1,5 @@
-// The default vocabulary set-up that every front-end test runs on, made once per process.
+// The default vocabulary set-up that the tests run on, as a host makes it before its first
+// load (public headers only), made once per process.
 #pragma once
 
 #include <sc/SCLib.h>
