@@ -60,9 +60,11 @@ public:
             return true;
         }
 
+        // False for a colour attribute, whose value is no number.
         bool getAttrib(AttribID id, double& out) const
         {
-            TD_ASSERT(!sc::isColor(id));
+            if (sc::isColor(id))
+                return false;
             const _TokV* p = attrib(id);
             if (!p)
                 return false;
@@ -112,23 +114,27 @@ public:
 
     // Each load starts from empty stores; true when the text was read without an error.
     // A path that is not a regular file of at most mu::cMaxInputFileSize bytes is refused
-    // unread with the key of a file that cannot be opened.
+    // unread with the key of a file that cannot be opened. A naming index that
+    // reserveNamings did not reserve (or a null editor) fails the load unread, without a
+    // message.
     bool loadFromFile(const td::String& path);
     bool loadFromString(const td::String& text);
     bool loadFromEditor(mu::ILineLoader* pEditor, bool reloadNames, Domain domain);
 
     const ExprTokens& getExpressionTokens() const { return _exprTokens; }
     const AttribTokens& getAttribTokens() const { return _attribTokens; }
+    // A group or a level outside its enum answers as a group the text does not hold: an
+    // iterator at its end, no expressions, no limits, an empty model record, index -1.
     iterator getGroup(Group g, ModelLevel level) const;
     td::UINT4 getNumberOfExpressions(Group g, ModelLevel level) const;
     // Expressions of the level over all its groups: a sizing hint for evaluator pools.
     td::UINT4 getNumberOfExpressionsInLevel(ModelLevel level) const;
-    const _MI& getModelInfo(ModelLevel level) const { return _modelInfo[levelIndex(level)]; }
+    const _MI& getModelInfo(ModelLevel level) const;
     bool isComplex() const { return _isComplex; }
     bool hasRepetitions() const { return getNumberOfExpressions(Group::Repeats, ModelLevel::Main) > 0; }
     td::UINT4 getNumberOfLimits(ModelLevel level) const;
-    td::INT4 getIndexOfTimeParam(ModelLevel level) const { return _timeParamIndex[levelIndex(level)]; }
-    td::INT4 getIndexOfDeltaTimeParam(ModelLevel level) const { return _dTParamIndex[levelIndex(level)]; }
+    td::INT4 getIndexOfTimeParam(ModelLevel level) const;
+    td::INT4 getIndexOfDeltaTimeParam(ModelLevel level) const;
     td::UINT4 getNumberOfOutVars() const { return _nOutVars; }
     td::UINT4 getNumberOfOutParams() const { return _nOutParams; }
     td::UINT4 getNumberOfHeaderLines() const { return _nHeaderLines; }
@@ -136,6 +142,8 @@ public:
     td::UINT2 getNamingIndex() const { return _namingIndex; }
     td::UINT4 getNumberOfInitialSubProblemParams() const { return _nInitialSubProblemParams; }
     td::UINT4 getCopyParamsFromParentToSubModelCopied() const { return _copyParsCopied; }
+    // A setting outside the enum, or asked before a load, has no value: false, 0 from the
+    // typed getters (-1: a value of another type), the empty text, the default report.
     bool getHeaderVariantValue(HeaderParam p, td::Variant& out) const;
     int getHeaderParamValue(HeaderParam p, int& out) const;
     int getHeaderParamValue(HeaderParam p, double& out) const;
@@ -166,11 +174,6 @@ protected:
     void addLogEntry(const ILog::LE& entry, ILog::Type type);
 
 private:
-    static unsigned levelIndex(ModelLevel level)
-    {
-        TD_ASSERT(level <= ModelLevel::Sub);
-        return idx(level);
-    }
     void resetStores();
     LoaderTargets targets();
     td::UINT4 readHeadAndStructure(ModelLoader& loader, mu::LineLoader& first, td::MutableString& line);
@@ -180,6 +183,7 @@ private:
     // expression tokens).
     void logCounting(const char* key, const _tl& line) const;
     td::UINT4 countOutputs(Group g, td::UINT4 total) const;
+    const td::Variant* headerValue(HeaderParam p) const;
     template <typename F> void forEachOutLine(Group g, F&& f) const;
 
     cnt::SafeFullVector<td::Variant>& _headerValues;

@@ -52,7 +52,12 @@ public:
     cnt::SafeFullVector<DAEVarRecord>* getVariableRecords() override { return &this->_stores.daeVarRecords; }
 
     // ---- sc::ITime ----
-    void setIntegrationMethod(td::BYTE method) override { _method = method; }
+    // A method outside 0 to 3 is none: the solver keeps its own.
+    void setIntegrationMethod(td::BYTE method) override
+    {
+        if (method <= 3)
+            _method = method;
+    }
     void setTime(double t, double dT) override { this->injectTime(t, dT); }
 
     td::BYTE getIntegrationMethod() const { return _method; }
