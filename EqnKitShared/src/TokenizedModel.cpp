@@ -451,7 +451,7 @@ void TokenizedModel::populateOutSymbols(cnt::SafeFullVector<_SI>& symbols, unsig
 {
     if (_nVars != _nOutVars || _nVars == 0)
         return;
-    for (td::UINT4 i = 0; i < _nOutVars; ++i)
+    for (td::UINT4 i = 0; i < _nOutVars && i < symbols.size(); ++i)
         symbols[i].kind = 2;
 }
 

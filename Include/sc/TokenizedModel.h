@@ -46,9 +46,15 @@ public:
             return *this;
         }
         const _tl& line() const { return (*pLines)[current]; }
-        // Expression token i of the current line. A line's tokens may span two blocks of
-        // the token store: reach each through here, never by pointer steps from the first.
-        const _TokV& exprToken(td::UINT4 i) const { return (*pExprTokens)[line().firstExpr + i]; }
+        // Expression token i of the current line (past the line's tokens: a token of kind
+        // Error). A line's tokens may span two blocks of the token store: reach each through
+        // here, never by pointer steps from the first.
+        const _TokV& exprToken(td::UINT4 i) const
+        {
+            static const _TokV none;
+            const _tl& l = line();
+            return i < l.nExpr ? (*pExprTokens)[l.firstExpr + i] : none;
+        }
 
         // A number or truth word; a number is true when it is not zero.
         bool getAttrib(AttribID id, bool& out) const
@@ -156,6 +162,7 @@ public:
     TextPlace getGroupPlace(Group g, ModelLevel level) const;
     Report getReportingType();
     td::UINT4 countOutSymbols();
+    // Marks the output variables in symbols, as far as it reaches.
     void populateOutSymbols(cnt::SafeFullVector<_SI>& symbols, unsigned int);
     // Indices of the output variables (and parameters, offset by the second argument);
     // the caller provides room for the counts of countOutSymbols.

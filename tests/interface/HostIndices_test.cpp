@@ -309,8 +309,9 @@ TEST(HostIndices, TheFrontEndFindsNothingForIndicesOfNothing)
     EXPECT_EQ(model.getReportingType(), sc::Report::Other);
     EXPECT_EQ(naming.getVarName(0, sc::ModelLevel::Main), nullptr);
 
-    ASSERT_TRUE(model.loadFromString(
-        td::String(("Header:\nreport = All\nend\nModel [type = NL, eps = 1e-9]:\n" + std::string(cNL)).c_str())));
+    const std::string text =
+        "Header:\nreport = All\nend\nModel [type = NL, eps = 1e-9]:\nVars [out = true]:" + std::string(cNL).substr(5);
+    ASSERT_TRUE(model.loadFromString(td::String(text.c_str())));
     EXPECT_EQ(naming.getVarName(2, sc::ModelLevel::Main), nullptr);
     EXPECT_EQ(naming.getParamName(1, sc::ModelLevel::Main), nullptr);
     EXPECT_EQ(naming.getVarName(0, sc::ModelLevel::Sub), nullptr);
@@ -354,6 +355,16 @@ TEST(HostIndices, TheFrontEndFindsNothingForIndicesOfNothing)
     EXPECT_TRUE(model.getHeaderParamString(noSetting).isEmpty());
     EXPECT_FALSE(model.getHeaderValuePlace(noSetting).isSet());
     EXPECT_EQ(model.getReportingType(), sc::Report::All);
+    sc::TokenizedModel::iterator equation = model.getGroup(sc::Group::NLEs, sc::ModelLevel::Main);
+    ++equation;
+    EXPECT_EQ(equation.exprToken(0).kind, sc::Token::Var);
+    EXPECT_EQ(equation.exprToken(equation.line().nExpr).kind, sc::Token::Error);
+    EXPECT_EQ(equation.exprToken(100000).kind, sc::Token::Error);
+    // Room for one of the two output variables: the first is marked.
+    ASSERT_EQ(model.countOutSymbols(), 2u);
+    cnt::SafeFullVector<sc::_SI> symbols(1);
+    model.populateOutSymbols(symbols, 0);
+    EXPECT_EQ(symbols[0].kind, 2);
     double colour = -7;
     EXPECT_FALSE(model.getGroup(sc::Group::Model, sc::ModelLevel::Main).getAttrib(sc::AttribID::ColorL, colour));
     EXPECT_EQ(colour, -7);
