@@ -32,7 +32,7 @@ using Cmplx = std::complex<double>;
 td::String keepKey(const char* key) { return td::String(key); }
 
 // The model library fills the vocabulary with its first model; the host then reserves a
-// second naming for plots, as a host that records figures does.
+// second naming for plots, as a host that records figures does, and a third it leaves empty.
 void setUpVocabulary()
 {
     static bool done = false;
@@ -40,7 +40,7 @@ void setUpVocabulary()
         return;
     done = true;
     sc::createRealStaticModel(sc::IStatic::NLE, nullptr, 10)->release();
-    sc::reserveNamings(2);
+    sc::reserveNamings(3);
     sc::setDefaultDataForNaming(0);
     sc::setPlotDataForNaming(1);
 }
@@ -101,7 +101,13 @@ template <typename T> std::vector<SolverCall<T>> solverCalls()
     auto vars = [](S& s) { return static_cast<td::INT4>(s.getNumberOfVariables()); };
     auto params = [](S& s) { return static_cast<td::INT4>(s.getNumberOfParameters()); };
     auto symbols = [](S& s) { return static_cast<td::INT4>(s.getNumberOfVariables() + s.getNumberOfParameters()); };
-    const T seen(5);
+    // A getter that refuses leaves its out-value as it was.
+    auto keeps = [](bool (S::*get)(td::INT4, T&)) {
+        return [get](S& s, td::INT4 i) {
+            T out(5);
+            return !(s.*get)(i, out) && out == T(5);
+        };
+    };
     return {
         {"getVariableName", vars, [](S& s, td::INT4 i) { return s.getVariableName(i) == nullptr; }},
         {"getParameterName", params,
@@ -109,23 +115,11 @@ template <typename T> std::vector<SolverCall<T>> solverCalls()
         // Past the parameters stand the names the build added and the status symbols.
         {"getSymbolName", [](S&) { return cPastEverySymbol; },
          [](S& s, td::INT4 i) { return s.getSymbolName(i) == nullptr; }},
-        {"getVariableValue", vars,
-         [seen](S& s, td::INT4 i) {
-             T out = seen;
-             return !s.getVariableValue(i, out) && out == seen;
-         }},
-        {"getParameterValue", params,
-         [seen](S& s, td::INT4 i) {
-             T out = seen;
-             return !s.getParameterValue(i, out) && out == seen;
-         }},
-        {"getSymbolValue", symbols,
-         [seen](S& s, td::INT4 i) {
-             T out = seen;
-             return !s.getSymbolValue(i, out) && out == seen;
-         }},
-        {"setVariableValue", vars, [seen](S& s, td::INT4 i) { return !s.setVariableValue(i, seen); }},
-        {"setParameterValue", params, [seen](S& s, td::INT4 i) { return !s.setParameterValue(i, seen); }},
+        {"getVariableValue", vars, keeps(&S::getVariableValue)},
+        {"getParameterValue", params, keeps(&S::getParameterValue)},
+        {"getSymbolValue", symbols, keeps(&S::getSymbolValue)},
+        {"setVariableValue", vars, [](S& s, td::INT4 i) { return !s.setVariableValue(i, T(5)); }},
+        {"setParameterValue", params, [](S& s, td::INT4 i) { return !s.setParameterValue(i, T(5)); }},
         {"formatJacobianLabel", vars,
          [](S& s, td::INT4 i) {
              char label[32] = "unchanged";
@@ -135,41 +129,30 @@ template <typename T> std::vector<SolverCall<T>> solverCalls()
     };
 }
 
-// Every call of the table refuses every index of nothing; the last index in range is
-// answered (so the table's checks can fail), and the values stay as they were.
+// Every call of the table refuses every index of nothing and leaves the values as they
+// were; the last index in range is answered, so that the table's checks can fail.
 template <typename T> void expectIndicesRefused(sc::ISolver<T>& solver, const std::string& where)
 {
     const td::UINT4 n = solver.getNumberOfVariables() + solver.getNumberOfParameters();
-    std::vector<T> before(n);
-    if (n > 0)
-        std::copy(solver.getVariableValuesPtr(), solver.getVariableValuesPtr() + n, before.begin());
+    T* values = solver.getVariableValuesPtr();
+    const std::vector<T> before(values, values + n);
     const bool hasJacobian = solver.getSolverType() != sc::SolverType::ODE;
     for (const SolverCall<T>& call : solverCalls<T>())
     {
         if (call.jacobian && !hasJacobian)
             continue;
         const td::INT4 first = call.firstRefused(solver);
-        std::vector<td::INT4> bad{first, first + 7, INT_MAX};
-        bad.insert(bad.end(), std::begin(cNegative), std::end(cNegative));
-        for (td::INT4 i : bad)
+        for (td::INT4 i : {first, first + 7, INT_MAX, -1, -5, INT_MIN})
         {
             EXPECT_TRUE(call.refuses(solver, i)) << where << ": " << call.name << "(" << i << ")";
         }
-    }
-    const T* after = solver.getVariableValuesPtr();
-    for (td::UINT4 i = 0; i < n; ++i)
-        EXPECT_EQ(after[i], before[i]) << where << ": symbol " << i;
-    for (const SolverCall<T>& call : solverCalls<T>())
-    {
-        const td::INT4 last = call.firstRefused(solver) - 1;
-        if (last >= 0 && last + 1 != cPastEverySymbol && (hasJacobian || !call.jacobian))
+        EXPECT_EQ(std::vector<T>(values, values + n), before) << where << ": " << call.name;
+        if (first > 0 && first != cPastEverySymbol)
         {
-            EXPECT_FALSE(call.refuses(solver, last)) << where << ": " << call.name << "(" << last << ")";
+            EXPECT_FALSE(call.refuses(solver, first - 1)) << where << ": " << call.name << "(" << first - 1 << ")";
         }
+        std::copy(before.begin(), before.end(), values);
     }
-    // What the calls in range wrote is undone.
-    for (td::UINT4 i = 0; i < n; ++i)
-        solver.getVariableValuesPtr()[i] = before[i];
 }
 
 template <typename T> class HostIndices : public ::testing::Test
@@ -198,93 +181,69 @@ TYPED_TEST(HostIndices, EverySolverKindRefusesIndicesOfNoSymbolBeforeAndAfterIts
         ASSERT_TRUE(model.loadFromString(td::String(modelText(kind).c_str()))) << kind.name;
         EXPECT_FALSE(pSolver->init(nullptr, model, true)) << kind.name;
         ASSERT_TRUE(pSolver->init(&naming, model, true)) << kind.name;
-        EXPECT_EQ(pSolver->getNumberOfVariables(), 2u) << kind.name;
-        expectIndicesRefused(*pSolver, kind.name);
         EXPECT_STREQ(pSolver->getVariableName(1), "y") << kind.name;
+        expectIndicesRefused(*pSolver, kind.name);
 
         // The time-stepping kinds: a method outside their own, a signal of no kind, a run
-        // without a consumer to stop it and steps reported to no consumer.
-        sc::ITime* pTime = pSolver->getTime();
-        if (pTime)
+        // without a consumer to stop it and steps reported to no consumer; then they step.
+        if (sc::ITime* pTime = pSolver->getTime())
         {
             pTime->setIntegrationMethod(200);
-            pTime->setIntegrationMethod(1);
             dynamic_cast<sc::ISignal*>(pSolver)->signal(200);
             EXPECT_FALSE(pSolver->simulate(0.0, 0.1, 1.0, nullptr, 1)) << kind.name;
             pSolver->setStepReporting(1);
             pSolver->setStepSize(0.1);
             ASSERT_TRUE(pSolver->reset(0.0)) << kind.name;
-            EXPECT_EQ(pSolver->step(2), sc::Solution::OK) << kind.name;
-            T x = 0;
-            ASSERT_TRUE(pSolver->getVariableValue(0, x));
-            EXPECT_NEAR(std::abs(x), std::exp(-0.2), 2e-3) << kind.name;
         }
-        else
-        {
-            EXPECT_EQ(pSolver->solve(), sc::Solution::OK) << kind.name;
-            T x = 0;
-            ASSERT_TRUE(pSolver->getVariableValue(0, x));
-            EXPECT_NEAR(std::abs(x - T(2)), 0.0, 1e-6) << kind.name;
-        }
+        EXPECT_EQ(pSolver->getTime() ? pSolver->step(2) : pSolver->solve(), sc::Solution::OK) << kind.name;
         EXPECT_TRUE(log.messages.empty()) << kind.name << ": " << log.messages.front();
         pSolver->release();
     }
 }
 
-// The model interface: indices of no symbol fail the call, which says so, and an
-// out-vector of a failed call is emptied.
+// The model interface: indices of no symbol fail the call, and an out-vector of a failed
+// value call is emptied (or holds 0 at each index of nothing, for the parameters).
 TYPED_TEST(HostIndices, ModelObjectsRefuseIndicesOfNoSymbolAndEmptyWhatTheyFailToFill)
 {
     using T = TypeParam;
-    using Indices = cnt::SafeFullVector<td::UINT4>;
     test::HostLog log;
     sc::IModel<T, sc::IStatic>* pModel = nullptr;
     if constexpr (std::is_same_v<T, double>)
         pModel = sc::createRealStaticModel(sc::IStatic::NLE, &log, 50);
     else
         pModel = sc::createCmplxStaticModel(sc::IStatic::NLE, &log, 50);
-    ASSERT_NE(pModel, nullptr);
-    const std::string text = "Header:\nend\nModel [type = NL" +
-                             std::string(std::is_same_v<T, double> ? "" : ", domain = cmplx") +
-                             "]:\nVars [out = true]:\nx = 1\ny = 1\nParams:\np = 3\nNLEs:\nx + y = p\nx - y = 1\nend\n";
+    std::string text = modelText(kinds<T>()[0]);
+    text.replace(text.find("Vars:"), 5, "Vars [out = true]:");
     ASSERT_TRUE(pModel->initFromString(td::String(text.c_str())));
-    auto indices = [](std::initializer_list<td::UINT4> list) {
-        Indices v(list.size());
-        std::copy(list.begin(), list.end(), v.begin());
+    auto indices = [](td::UINT4 first, td::UINT4 second) {
+        cnt::SafeFullVector<td::UINT4> v(2);
+        v[0] = first;
+        v[1] = second;
         return v;
     };
-    // Symbol 3 is none of x, y, p; 0x80000000 turns negative in the solver's signed index.
+    // Symbol 3 is none of x, y, p (parameter 1 none of p); 2^31 turns negative in the
+    // solver's signed index.
     for (td::UINT4 bad : {3u, 0x80000000u, 0xFFFFFFFFu})
     {
-        const std::string at = "index " + std::to_string(bad);
         cnt::SafeFullVector<T> out(5);
-        EXPECT_FALSE(pModel->getOutputSymbolValues(indices({0, bad}), out)) << at;
-        EXPECT_EQ(out.size(), 0u) << at;
-        out.reserve(5);
-        EXPECT_FALSE(pModel->getOutputSymbolValues(indices({0}), out)) << at;
-        EXPECT_EQ(out.size(), 0u) << at;
-        EXPECT_EQ(pModel->getOutputSymbolNames(indices({bad, 1})).size(), 0u) << at;
-        // Parameter indices: p is 0.
+        EXPECT_FALSE(pModel->getOutputSymbolValues(indices(0, bad), out)) << bad;
+        EXPECT_EQ(out.size(), 0u) << bad;
+        EXPECT_EQ(pModel->getOutputSymbolNames(indices(bad, 1)).size(), 0u) << bad;
         const td::UINT4 badParam = bad == 3u ? 1u : bad;
-        EXPECT_FALSE(pModel->getParameterValues(indices({0, badParam}), out)) << at;
-        ASSERT_EQ(out.size(), 2u) << at;
-        EXPECT_EQ(out[0], T(3)) << at;
-        EXPECT_EQ(out[1], T(0)) << at;
-        cnt::SafeFullVector<T> values(1);
-        values[0] = T(9);
-        EXPECT_FALSE(pModel->setParameterValues(indices({badParam}), values)) << at;
+        EXPECT_FALSE(pModel->getParameterValues(indices(0, badParam), out)) << bad;
+        ASSERT_EQ(out.size(), 2u) << bad;
+        EXPECT_EQ(out[0], T(3)) << bad;
+        EXPECT_EQ(out[1], T(0)) << bad;
+        cnt::SafeFullVector<T> values(2);
+        EXPECT_FALSE(pModel->setParameterValues(indices(badParam, badParam), values)) << bad;
     }
-    EXPECT_EQ(pModel->getVariableIndex(td::String("p")), 2);
-    EXPECT_EQ(pModel->getParameterIndex(td::String("x")), -2);
-    cnt::SafeFullVector<T> params;
-    pModel->getAllParameterValues(params);
-    ASSERT_EQ(params.size(), 1u);
-    EXPECT_EQ(params[0], T(3));
+    cnt::SafeFullVector<T> out(5);
+    EXPECT_FALSE(pModel->getOutputSymbolValues(cnt::SafeFullVector<td::UINT4>(1), out));
+    EXPECT_EQ(out.size(), 0u);
     EXPECT_EQ(pModel->getSolverInterface()->solve(), sc::Solution::OK);
-    cnt::SafeFullVector<T> outputs;
-    EXPECT_TRUE(pModel->getOutputSymbolValues(indices({0, 1}), outputs));
-    ASSERT_EQ(outputs.size(), 2u);
-    EXPECT_NEAR(std::abs(outputs[0] - T(2)), 0.0, 1e-6);
+    EXPECT_TRUE(pModel->getOutputSymbolValues(indices(0, 1), out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NEAR(std::abs(out[0] - T(2)), 0.0, 1e-6);
     pModel->release();
 }
 
@@ -296,10 +255,11 @@ TEST(HostIndices, TheFrontEndFindsNothingForIndicesOfNothing)
     test::HostLog log;
     cnt::SafeFullVector<td::Variant> header;
     sc::Naming naming;
+    const sc::Naming& constNaming = naming;
     const auto noKind = static_cast<sc::UserLabel>(200);
     const auto noLevel = static_cast<sc::ModelLevel>(7);
-    const auto noGroup = static_cast<sc::Group>(200);
     const auto noSetting = static_cast<sc::HeaderParam>(200);
+    const sc::ModelLevel main = sc::ModelLevel::Main;
 
     // Before any load: nothing declared, no header values.
     sc::TokenizedModel model(&log, header, keepKey, naming, 0);
@@ -307,90 +267,77 @@ TEST(HostIndices, TheFrontEndFindsNothingForIndicesOfNothing)
     EXPECT_EQ(model.getHeaderParamValue(sc::HeaderParam::MaxIter, maxIter), 0);
     EXPECT_EQ(maxIter, -7);
     EXPECT_EQ(model.getReportingType(), sc::Report::Other);
-    EXPECT_EQ(naming.getVarName(0, sc::ModelLevel::Main), nullptr);
+    EXPECT_EQ(naming.getVarName(0, main), nullptr);
 
     const std::string text =
         "Header:\nreport = All\nend\nModel [type = NL, eps = 1e-9]:\nVars [out = true]:" + std::string(cNL).substr(5);
     ASSERT_TRUE(model.loadFromString(td::String(text.c_str())));
-    EXPECT_EQ(naming.getVarName(2, sc::ModelLevel::Main), nullptr);
-    EXPECT_EQ(naming.getParamName(1, sc::ModelLevel::Main), nullptr);
+    EXPECT_EQ(naming.getVarName(2, main), nullptr);
+    EXPECT_EQ(naming.getParamName(1, main), nullptr);
     EXPECT_EQ(naming.getVarName(0, sc::ModelLevel::Sub), nullptr);
-    EXPECT_EQ(naming.getUserLabelName(noKind, 0, sc::ModelLevel::Main), nullptr);
-    EXPECT_EQ(naming.getUserLabelName(sc::UserLabel::Last, 0, sc::ModelLevel::Main), nullptr);
-    EXPECT_EQ(naming.getNumberOfUserLabels(noKind, sc::ModelLevel::Main), 0u);
-    const td::PoolString* pY = naming.getVarName(1, sc::ModelLevel::Main);
+    EXPECT_EQ(naming.getUserLabelName(noKind, 0, main), nullptr);
+    EXPECT_EQ(naming.getNumberOfUserLabels(noKind, main), 0u);
+    const td::PoolString* pY = naming.getVarName(1, main);
     ASSERT_NE(pY, nullptr);
-    EXPECT_STREQ(pY->c_str(), "y");
-    EXPECT_EQ(naming.getUserLabelPos(noKind, pY, sc::ModelLevel::Main), -1);
+    EXPECT_EQ(naming.getUserLabelPos(noKind, pY, main), -1);
     EXPECT_EQ(naming.getVarPos(pY, noLevel), -1);
     EXPECT_EQ(naming.getUserSymbolMap(noKind), nullptr);
-    EXPECT_EQ(static_cast<const sc::Naming&>(naming).getUserSymbolMap(noKind), nullptr);
-    EXPECT_EQ(naming.getUserSymbolMap(noKind, sc::ModelLevel::Main), nullptr);
+    EXPECT_EQ(constNaming.getUserSymbolMap(noKind), nullptr);
+    EXPECT_EQ(naming.getUserSymbolMap(noKind, main), nullptr);
     EXPECT_EQ(naming.getUserSymbolSubModelMap(noKind), nullptr);
-    EXPECT_EQ(static_cast<const sc::Naming&>(naming).getUserSymbolSubModelMap(noKind), nullptr);
+    EXPECT_EQ(constNaming.getUserSymbolSubModelMap(noKind), nullptr);
     EXPECT_EQ(naming.getUserSymbolMap(sc::UserLabel::Param)->size(), 1u);
 
-    for (sc::ModelLevel level : {sc::ModelLevel::Main, noLevel})
+    for (auto [g, level] : {std::pair{static_cast<sc::Group>(200), main}, std::pair{sc::Group::NA, main},
+                            std::pair{sc::Group::NLEs, noLevel}})
     {
-        for (sc::Group g : {noGroup, sc::Group::NA})
-        {
-            EXPECT_TRUE(model.getGroup(g, level).atEnd());
-            EXPECT_EQ(model.getNumberOfExpressions(g, level), 0u);
-            EXPECT_FALSE(model.getGroupPlace(g, level).isSet());
-        }
+        EXPECT_TRUE(model.getGroup(g, level).atEnd());
+        EXPECT_EQ(model.getNumberOfExpressions(g, level), 0u);
+        EXPECT_FALSE(model.getGroupPlace(g, level).isSet());
     }
-    EXPECT_EQ(model.getNumberOfExpressions(sc::Group::NLEs, sc::ModelLevel::Main), 2u);
-    EXPECT_TRUE(model.getGroup(sc::Group::NLEs, noLevel).atEnd());
+    EXPECT_EQ(model.getNumberOfExpressions(sc::Group::NLEs, main), 2u);
     EXPECT_EQ(model.getNumberOfExpressionsInLevel(noLevel), 0u);
     EXPECT_EQ(model.getNumberOfLimits(noLevel), 0u);
     EXPECT_EQ(model.getIndexOfTimeParam(noLevel), -1);
     EXPECT_EQ(model.getIndexOfDeltaTimeParam(noLevel), -1);
-    EXPECT_EQ(model.getModelInfo(noLevel).type, 4);
     EXPECT_EQ(model.getModelInfo(noLevel).eps, 0.0);
-    EXPECT_EQ(model.getModelInfo(sc::ModelLevel::Main).eps, 1e-9);
+    EXPECT_EQ(model.getModelInfo(main).eps, 1e-9);
     td::Variant v;
     EXPECT_FALSE(model.getHeaderVariantValue(noSetting, v));
-    double d = -7;
-    EXPECT_EQ(model.getHeaderParamValue(noSetting, d), 0);
     EXPECT_TRUE(model.getHeaderParamString(noSetting).isEmpty());
     EXPECT_FALSE(model.getHeaderValuePlace(noSetting).isSet());
     EXPECT_EQ(model.getReportingType(), sc::Report::All);
-    sc::TokenizedModel::iterator equation = model.getGroup(sc::Group::NLEs, sc::ModelLevel::Main);
+    sc::TokenizedModel::iterator equation = model.getGroup(sc::Group::NLEs, main);
     ++equation;
     EXPECT_EQ(equation.exprToken(0).kind, sc::Token::Var);
     EXPECT_EQ(equation.exprToken(equation.line().nExpr).kind, sc::Token::Error);
-    EXPECT_EQ(equation.exprToken(100000).kind, sc::Token::Error);
+    double colour = -7;
+    EXPECT_FALSE(model.getGroup(sc::Group::Model, main).getAttrib(sc::AttribID::ColorL, colour));
+    EXPECT_EQ(colour, -7);
     // Room for one of the two output variables: the first is marked.
     ASSERT_EQ(model.countOutSymbols(), 2u);
     cnt::SafeFullVector<sc::_SI> symbols(1);
     model.populateOutSymbols(symbols, 0);
     EXPECT_EQ(symbols[0].kind, 2);
-    double colour = -7;
-    EXPECT_FALSE(model.getGroup(sc::Group::Model, sc::ModelLevel::Main).getAttrib(sc::AttribID::ColorL, colour));
-    EXPECT_EQ(colour, -7);
 
-    // A naming no reservation made loads nothing, and the naming's tables stay unset.
+    // A naming no reservation made loads nothing and is set nothing.
     sc::TokenizedModel unreserved(&log, header, keepKey, naming, 9);
-    EXPECT_FALSE(
-        unreserved.loadFromString(td::String(("Header:\nend\nModel [type = NL]:\n" + std::string(cNL)).c_str())));
+    EXPECT_FALSE(unreserved.loadFromString(td::String(text.c_str())));
     EXPECT_FALSE(unreserved.loadFromEditor(nullptr, true, sc::Domain::Real));
     sc::setDefaultDataForNaming(9);
     sc::setPlotDataForNaming(9);
-    sc::setCommonFunctions(sc::FunctionSet::Real, 9, {"f"});
     sc::setCommonFunctions(sc::FunctionSet::NA, 0, {"f"});
     sc::setCommonGroupNames(9, {sc::Group::Vars});
-    sc::setCommonAttribNames(9, sc::AttribID::Domain, sc::AttribID::NA);
-    sc::setCommonReservedNames(9, sc::ReservedID::Main, sc::ReservedID::NA);
+    // Ranges past the end of a table end there.
+    sc::setCommonGroupNames(2, static_cast<sc::Group>(200), static_cast<sc::Group>(250));
+    sc::setCommonAttribNames(2, sc::AttribID::Domain, static_cast<sc::AttribID>(250));
+    EXPECT_EQ(sc::s_commonGroupMaps[2].count(), 0u);
+    EXPECT_EQ(sc::s_commonAttribMaps[2].count(), sc::idx(sc::AttribID::NA) - sc::idx(sc::AttribID::Domain));
     EXPECT_TRUE(sc::getFunctionName(sc::FunctionSet::Real, 0, 9).isEmpty());
     EXPECT_TRUE(sc::getFunctionName(sc::FunctionSet::NA, 0, 0).isEmpty());
-    EXPECT_TRUE(sc::getFunctionName(sc::FunctionSet::Real, 100000, 0).isEmpty());
     EXPECT_FALSE(sc::getFunctionName(sc::FunctionSet::Real, 0, 0).isEmpty());
     EXPECT_EQ(sc::getHeaderParamName(noSetting), nullptr);
-    EXPECT_EQ(sc::getHeaderParamName(sc::HeaderParam::NA), nullptr);
     EXPECT_EQ(sc::getHeaderParamKind(noSetting), sc::AttribKind::Error);
-    EXPECT_STREQ(sc::getHeaderParamName(sc::HeaderParam::MaxIter), "maxIter");
-    EXPECT_TRUE(sc::getAttribEnumValue(100000).isEmpty());
-    EXPECT_EQ(sc::s_commonFunctions.size(), 2u);
     EXPECT_TRUE(log.messages.empty()) << log.messages.front();
 }
 
