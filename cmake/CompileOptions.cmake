@@ -7,7 +7,8 @@ string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_R
 string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_MINSIZEREL "${CMAKE_CXX_FLAGS_MINSIZEREL}")
 
 if(EQNKIT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  set(EQNKIT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${EQNKIT_SANITIZE_FLAGS})
   # A read past a vector's size but within its capacity (cells a vector kept when it shrank)
   # is reported too, not only one past its allocation.
   add_compile_definitions(_GLIBCXX_SANITIZE_VECTOR)

@@ -1,7 +1,5 @@
 #include <sc/Naming.h>
 
-#include <td/Assert.h>
-
 namespace sc
 {
 namespace
@@ -102,13 +100,13 @@ const td::PoolString* Naming::getUserLabelName(UserLabel kind, unsigned i, Model
 {
     if (kind >= UserLabel::Last)
         return nullptr;
-    return names(level)[idx(kind)][i];
+    const NameArray& array = names(level)[idx(kind)];
+    return i < array.size() ? array[i] : nullptr;
 }
 
 int Naming::getUserLabelPos(UserLabel kind, const td::PoolString* name, ModelLevel level) const
 {
-    TD_ASSERT(kind < UserLabel::Last);
-    if (!name || name->length() == 0)
+    if (kind >= UserLabel::Last || !name || name->length() == 0)
         return -1;
     const SymbolMap& map = maps(level)[idx(kind)];
     auto it = map.find(NameHash::view(*name));
@@ -117,31 +115,36 @@ int Naming::getUserLabelPos(UserLabel kind, const td::PoolString* name, ModelLev
 
 Naming::SymbolMap* Naming::getUserSymbolMap(UserLabel userSymbolType)
 {
-    TD_ASSERT(userSymbolType < sc::UserLabel::Last);
+    if (userSymbolType >= UserLabel::Last)
+        return nullptr;
     return &_labels[idx(userSymbolType)];
 }
 
 const Naming::SymbolMap* Naming::getUserSymbolMap(UserLabel userSymbolType) const
 {
-    TD_ASSERT(userSymbolType <= sc::UserLabel::Param);
+    if (userSymbolType >= UserLabel::Last)
+        return nullptr;
     return &_labels[idx(userSymbolType)];
 }
 
 const Naming::SymbolMap* Naming::getUserSymbolMap(UserLabel userSymbolType, ModelLevel level) const
 {
-    TD_ASSERT(userSymbolType <= sc::UserLabel::Param);
+    if (userSymbolType >= UserLabel::Last)
+        return nullptr;
     return &maps(level)[idx(userSymbolType)];
 }
 
 Naming::SymbolMap* Naming::getUserSymbolSubModelMap(UserLabel userSymbolType)
 {
-    TD_ASSERT(userSymbolType < sc::UserLabel::Last);
+    if (userSymbolType >= UserLabel::Last)
+        return nullptr;
     return &_subModelLabels[idx(userSymbolType)];
 }
 
 const Naming::SymbolMap* Naming::getUserSymbolSubModelMap(UserLabel userSymbolType) const
 {
-    TD_ASSERT(userSymbolType <= sc::UserLabel::Param);
+    if (userSymbolType >= UserLabel::Last)
+        return nullptr;
     return &_subModelLabels[idx(userSymbolType)];
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <td/Assert.h>
 
@@ -281,6 +282,18 @@ void addFunctions(FunctionMap& dict, const char* const* names, unsigned count, i
 {
     addInBulk(dict, count, [&](unsigned i) { return std::pair{keyOf(names[i]), firstCode + static_cast<int>(i)}; });
 }
+
+// reserveNamings reserved the vocabulary numbered naming: the setters and getters of a
+// naming outside do nothing and find nothing.
+bool isReserved(unsigned short naming)
+{
+    return naming < s_commonFunctions.size() && naming < s_commonAttribMaps.size() &&
+           naming < s_commonReservedMaps.size() && naming < s_commonGroupMaps.size() &&
+           naming < s_cmplxPartIndex.size();
+}
+
+// A range of a description table ends at the table's end at the latest.
+template <typename E> unsigned rangeEnd(E last) { return idx(last) < idx(E::NA) ? idx(last) : idx(E::NA); }
 } // namespace
 
 const td::Variant HeaderDefaultValues[idx(HeaderParam::NA)] = {
@@ -348,6 +361,8 @@ namespace
 // The function sets and the vocabulary ranges up to (not including) the given ends.
 void setNamingData(unsigned short naming, Group groupsEnd, AttribID attribsEnd, ReservedID reservedEnd)
 {
+    if (!isReserved(naming))
+        return;
     setCommonFunctions(FunctionSet::Real, naming, cFunctionWords, cNReal);
     setCommonComplexFunctions(naming, cFunctionWords, cNReal, cFunctionWords + cNReal, cNComplexOnly);
     setCommonGroupNames(naming, Group::Model, groupsEnd);
@@ -366,7 +381,8 @@ void setPlotDataForNaming(unsigned short naming) { setNamingData(naming, Group::
 
 void setCommonFunctions(FunctionSet labelID, unsigned short naming, const char* const* names, unsigned count)
 {
-    TD_ASSERT((labelID < sc::FunctionSet::NA));
+    if (labelID >= FunctionSet::NA || !isReserved(naming))
+        return;
     FunctionMap& dict = s_commonFunctions[naming][idx(labelID)];
     if (count == 0 || dict.count() > 0)
         return;
@@ -375,7 +391,8 @@ void setCommonFunctions(FunctionSet labelID, unsigned short naming, const char* 
 
 void setCommonFunctions(FunctionSet labelID, unsigned short naming, std::initializer_list<const char*> names)
 {
-    TD_ASSERT(labelID < sc::FunctionSet::NA);
+    if (labelID >= FunctionSet::NA || !isReserved(naming))
+        return;
     FunctionMap& dict = s_commonFunctions[naming][idx(labelID)];
     if (names.size() == 0 || dict.count() > 0)
         return;
@@ -385,6 +402,8 @@ void setCommonFunctions(FunctionSet labelID, unsigned short naming, std::initial
 void setCommonComplexFunctions(unsigned short naming, const char* const* realNames, unsigned nReal,
                                const char* const* complexNames, unsigned nComplex)
 {
+    if (!isReserved(naming))
+        return;
     FunctionMap& dict = s_commonFunctions[naming][idx(FunctionSet::Complex)];
     if (nReal + nComplex == 0 || dict.count() > 0)
         return;
@@ -406,6 +425,8 @@ void setCommonComplexFunctions(unsigned short naming, const char* const* realNam
 void setCommonRealFunctions(unsigned short naming, const char* const* names, unsigned count,
                             std::initializer_list<_ARFn> extra)
 {
+    if (!isReserved(naming))
+        return;
     FunctionMap& dict = s_commonFunctions[naming][idx(FunctionSet::Real)];
     if (dict.count() > 0)
         return;
@@ -429,11 +450,13 @@ GroupMap& emptyGroupMap(unsigned short naming)
 
 void setCommonGroupNames(unsigned short naming, Group first, Group last)
 {
-    GroupMap& lblDict = emptyGroupMap(naming);
-    if (first >= last)
+    if (!isReserved(naming))
         return;
-    unsigned from = idx(first);
-    addInBulk(lblDict, idx(last) - from, [from](unsigned i) {
+    GroupMap& lblDict = emptyGroupMap(naming);
+    const unsigned from = idx(first), end = rangeEnd(last);
+    if (from >= end)
+        return;
+    addInBulk(lblDict, end - from, [from](unsigned i) {
         const _GNDS& d = s_commonGroupNames[from + i];
         return std::pair{d.name, _GDS{d.group}};
     });
@@ -441,9 +464,18 @@ void setCommonGroupNames(unsigned short naming, Group first, Group last)
 
 void setCommonGroupNames(unsigned short naming, std::initializer_list<Group> groups)
 {
+    if (!isReserved(naming))
+        return;
     GroupMap& lblDict = emptyGroupMap(naming);
-    addInBulk(lblDict, static_cast<unsigned>(groups.size()), [&](unsigned i) {
-        const _GNDS& d = s_commonGroupNames[idx(groups.begin()[i])];
+    // A value outside the enum names no group: it is passed over.
+    std::vector<Group> known;
+    for (Group g : groups)
+    {
+        if (g < Group::NA)
+            known.push_back(g);
+    }
+    addInBulk(lblDict, static_cast<unsigned>(known.size()), [&](unsigned i) {
+        const _GNDS& d = s_commonGroupNames[idx(known[i])];
         return std::pair{d.name, _GDS{d.group}};
     });
 }
@@ -451,11 +483,13 @@ void setCommonGroupNames(unsigned short naming, std::initializer_list<Group> gro
 void setCommonAttribNames(unsigned short naming, AttribID first, AttribID last)
 {
     TD_ASSERT(s_commonAttribNames.size() > 0);
-    AttribMap& dict = s_commonAttribMaps[naming];
-    if (first >= last || dict.count() > 0)
+    if (!isReserved(naming))
         return;
-    unsigned from = idx(first);
-    addInBulk(dict, idx(last) - from, [from](unsigned i) {
+    AttribMap& dict = s_commonAttribMaps[naming];
+    const unsigned from = idx(first), end = rangeEnd(last);
+    if (from >= end || dict.count() > 0)
+        return;
+    addInBulk(dict, end - from, [from](unsigned i) {
         const _AttNameDesc& d = s_commonAttribNames[from + i];
         return std::pair{d.name, _AttDesc{d.id, d.kind}};
     });
@@ -464,11 +498,13 @@ void setCommonAttribNames(unsigned short naming, AttribID first, AttribID last)
 void setCommonReservedNames(unsigned short naming, ReservedID first, ReservedID last)
 {
     TD_ASSERT(s_commonReservedNames.size() > 0);
-    ReservedMap& dict = s_commonReservedMaps[naming];
-    if (first >= last || dict.count() > 0)
+    if (!isReserved(naming))
         return;
-    unsigned from = idx(first);
-    addInBulk(dict, idx(last) - from, [from](unsigned i) {
+    ReservedMap& dict = s_commonReservedMaps[naming];
+    const unsigned from = idx(first), end = rangeEnd(last);
+    if (from >= end || dict.count() > 0)
+        return;
+    addInBulk(dict, end - from, [from](unsigned i) {
         const _RNDS& d = s_commonReservedNames[from + i];
         return std::pair{d.name, _RDS{d.id, d.opensBlock, d.isEnd}};
     });
@@ -522,20 +558,19 @@ const NumericTypeMap& getNumericTypeMap() { return s_numericTypeMap; }
 
 td::String getFunctionName(FunctionSet labelID, unsigned code, unsigned short naming)
 {
-    TD_ASSERT(labelID <= sc::FunctionSet::Complex);
+    if (labelID > FunctionSet::Complex || !isReserved(naming))
+        return {};
     return firstNameWithValue(s_commonFunctions[naming][idx(labelID)], static_cast<int>(code));
 }
 
 const char* getHeaderParamName(HeaderParam param)
 {
-    TD_ASSERT(param < HeaderParam::NA);
-    return cHeaderParams[idx(param)].name;
+    return param < HeaderParam::NA ? cHeaderParams[idx(param)].name : nullptr;
 }
 
 AttribKind getHeaderParamKind(HeaderParam param)
 {
-    TD_ASSERT(param < HeaderParam::NA);
-    return cHeaderParams[idx(param)].kind;
+    return param < HeaderParam::NA ? cHeaderParams[idx(param)].kind : AttribKind::Error;
 }
 
 const td::String& getSolutionOKReportString() { return s_solutionOKText; }

@@ -40,6 +40,17 @@ td::UINT2 leadingReserved(const TokenLines& lines, const ExprTokens& tokens, td:
 }
 
 bool isBlockOpener(td::UINT2 id) { return id != cNoReserved && opensBlock(static_cast<ReservedID>(id)); }
+
+// The vocabulary numbered n has its tables (reserveNamings reserved it).
+bool isReservedNaming(td::UINT2 n)
+{
+    return n < s_commonFunctions.size() && n < s_commonReservedMaps.size() && n < s_commonGroupMaps.size() &&
+           n < s_commonAttribMaps.size();
+}
+
+bool isLevel(ModelLevel level) { return level <= ModelLevel::Sub; }
+
+bool isGroup(Group g) { return idx(g) < cGroupCount; }
 } // namespace
 
 TokenizedModel::TokenizedModel(ILog* pLog, cnt::SafeFullVector<td::Variant>& headerValues, Translator translate,
@@ -157,6 +168,8 @@ bool TokenizedModel::finishLoad(ModelLoader& loader, bool ok)
 bool TokenizedModel::loadFromFile(const td::String& path)
 {
     resetStores();
+    if (!isReservedNaming(_namingIndex))
+        return false;
     ModelLoader loader(_naming, s_tokenizer, targets(), _translate, s_strComplexAttribValue, true);
     initModelLoader(&loader);
     std::ifstream stream;
@@ -191,6 +204,8 @@ bool TokenizedModel::loadFromFile(const td::String& path)
 bool TokenizedModel::loadFromString(const td::String& text)
 {
     resetStores();
+    if (!isReservedNaming(_namingIndex))
+        return false;
     ModelLoader loader(_naming, s_tokenizer, targets(), _translate, s_strComplexAttribValue, true);
     initModelLoader(&loader);
     if (_pLog)
@@ -214,6 +229,8 @@ bool TokenizedModel::loadFromString(const td::String& text)
 bool TokenizedModel::loadFromEditor(mu::ILineLoader* pEditor, bool reloadNames, Domain)
 {
     resetStores();
+    if (!pEditor || !isReservedNaming(_namingIndex))
+        return false;
     ModelLoader loader(_naming, s_tokenizer, targets(), _translate, s_strComplexAttribValue, reloadNames);
     initModelLoader(&loader);
     td::MutableString line;
@@ -283,8 +300,9 @@ bool TokenizedModel::loadContent(ModelLoader* pLoader, mu::LineLoader& loader, t
 
 TokenizedModel::iterator TokenizedModel::getGroup(Group g, ModelLevel level) const
 {
-    TD_ASSERT(idx(g) < 20);
-    unsigned l = levelIndex(level);
+    if (!isGroup(g) || !isLevel(level))
+        return iterator();
+    unsigned l = idx(level);
     const _CP& cp = (l == 0 ? _mainGroups : _subGroups)[idx(g)];
     iterator it;
     it.pLines = l == 0 ? &_mainLines : &_subLines;
@@ -298,47 +316,77 @@ TokenizedModel::iterator TokenizedModel::getGroup(Group g, ModelLevel level) con
 
 td::UINT4 TokenizedModel::getNumberOfExpressions(Group g, ModelLevel level) const
 {
-    TD_ASSERT(idx(g) < 20);
-    return (levelIndex(level) == 0 ? _mainGroups : _subGroups)[idx(g)].nExpressions;
+    if (!isGroup(g) || !isLevel(level))
+        return 0;
+    return (level == ModelLevel::Main ? _mainGroups : _subGroups)[idx(g)].nExpressions;
 }
 
 td::UINT4 TokenizedModel::getNumberOfExpressionsInLevel(ModelLevel level) const
 {
     td::UINT4 n = 0;
-    for (const _CP& cp : levelIndex(level) == 0 ? _mainGroups : _subGroups)
+    if (!isLevel(level))
+        return n;
+    for (const _CP& cp : level == ModelLevel::Main ? _mainGroups : _subGroups)
         n += cp.nExpressions;
     return n;
 }
 
-td::UINT4 TokenizedModel::getNumberOfLimits(ModelLevel level) const { return _nLimits[levelIndex(level)]; }
+const _MI& TokenizedModel::getModelInfo(ModelLevel level) const
+{
+    static const _MI none;
+    return isLevel(level) ? _modelInfo[idx(level)] : none;
+}
+
+td::UINT4 TokenizedModel::getNumberOfLimits(ModelLevel level) const
+{
+    return isLevel(level) ? _nLimits[idx(level)] : 0;
+}
+
+td::INT4 TokenizedModel::getIndexOfTimeParam(ModelLevel level) const
+{
+    return isLevel(level) ? _timeParamIndex[idx(level)] : -1;
+}
+
+td::INT4 TokenizedModel::getIndexOfDeltaTimeParam(ModelLevel level) const
+{
+    return isLevel(level) ? _dTParamIndex[idx(level)] : -1;
+}
+
+// The header's value of p; null for a setting outside the enum, or before a load has
+// sized the values.
+const td::Variant* TokenizedModel::headerValue(HeaderParam p) const
+{
+    return p < HeaderParam::NA && idx(p) < _headerValues.size() ? &_headerValues[idx(p)] : nullptr;
+}
 
 bool TokenizedModel::getHeaderVariantValue(HeaderParam p, td::Variant& out) const
 {
-    if (p >= HeaderParam::NA)
+    const td::Variant* pValue = headerValue(p);
+    if (!pValue)
         return false;
-    out = _headerValues[idx(p)];
+    out = *pValue;
     return true;
 }
 
 int TokenizedModel::getHeaderParamValue(HeaderParam p, int& out) const
 {
-    if (p >= HeaderParam::NA)
+    const td::Variant* pValue = headerValue(p);
+    if (!pValue)
         return 0;
-    const td::Variant& v = _headerValues[idx(p)];
-    if (v.getType() != td::int4)
+    if (pValue->getType() != td::int4)
         return -1;
-    out = v.i4Val();
+    out = pValue->i4Val();
     return 1;
 }
 
 int TokenizedModel::getHeaderParamValue(HeaderParam p, double& out) const
 {
-    if (p >= HeaderParam::NA)
+    const td::Variant* pValue = headerValue(p);
+    if (!pValue)
         return 0;
-    const td::Variant& v = _headerValues[idx(p)];
-    if (v.getType() != td::real8)
+    if (pValue->getType() != td::real8)
         return -1;
-    out = v.r8Val();
+    out = pValue->r8Val();
     return 1;
 }
 
@@ -355,17 +403,16 @@ TextPlace TokenizedModel::getGroupPlace(Group g, ModelLevel level) const
 
 td::String TokenizedModel::getHeaderParamString(HeaderParam p)
 {
-    if (p >= HeaderParam::NA)
-        return {};
-    const td::Variant& v = _headerValues[idx(p)];
-    return v.getType() == td::string8 ? v.strVal() : td::String();
+    const td::Variant* pValue = headerValue(p);
+    return pValue && pValue->getType() == td::string8 ? pValue->strVal() : td::String();
 }
 
 Report TokenizedModel::getReportingType()
 {
-    const td::Variant& v = _headerValues[idx(HeaderParam::Report)];
-    TD_ASSERT(v.getType() == td::int4);
-    return static_cast<Report>(v.i4Val() & 0xFF);
+    const td::Variant* pValue = headerValue(HeaderParam::Report);
+    if (!pValue || pValue->getType() != td::int4)
+        pValue = &HeaderDefaultValues[idx(HeaderParam::Report)];
+    return static_cast<Report>(pValue->i4Val() & 0xFF);
 }
 
 // Calls f(iterator) for every declaration line of group g that carries out, or once with
@@ -404,7 +451,7 @@ void TokenizedModel::populateOutSymbols(cnt::SafeFullVector<_SI>& symbols, unsig
 {
     if (_nVars != _nOutVars || _nVars == 0)
         return;
-    for (td::UINT4 i = 0; i < _nOutVars; ++i)
+    for (td::UINT4 i = 0; i < _nOutVars && i < symbols.size(); ++i)
         symbols[i].kind = 2;
 }
 

@@ -22,8 +22,9 @@ public:
     // Builds the figure definitions of the model's plot statements over the solver, which
     // must have built the same model. Earlier definitions and their samples are dropped
     // first. False for a null solver, one not made by this library, one without a built
-    // model, or a plot statement that does not build (its messages go to the solver's
-    // logger; the definitions before it stay).
+    // model, a plot statement that reads a variable or parameter the solver has not (a
+    // model other than the one it built: nothing is defined), or a plot statement that does
+    // not build (its messages go to the solver's logger; the definitions before it stay).
     virtual bool init(const TokenizedModel& model, ISolver<T>* pSolver) = 0;
     // Takes one sample of every figure at the solver's current values; always true.
     virtual bool evaluate() = 0;

@@ -1,5 +1,6 @@
 // Receiver of the branch and limit signals that statements raise while they run.
-// Every solver implements it as a second interface; codes are below 6 (6 means none).
+// Every solver implements it as a second interface; codes are below 6 (6 and above mean
+// none, which a solver neither counts nor passes on).
 #pragma once
 
 #include <sc/EqnKitAPI.h>

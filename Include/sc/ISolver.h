@@ -40,7 +40,7 @@ public:
     virtual void attachMonitor(SolverMonitor<T>* pMonitor) = 0;
     virtual td::UINT4 getNumberOfVariables() = 0;
     virtual td::UINT4 getNumberOfParameters() = 0;
-    // Copies the nVars variable values (nParams parameter values) into out.
+    // Copies the nVars variable values (nParams parameter values) into out; none to null.
     virtual void copyVariableValues(T* out) = 0;
     virtual void copyParameterValues(T* out) = 0;
     // 5, 6: the value array; parameters follow the variables in it.
@@ -51,7 +51,7 @@ public:
     // build generated or a solver-status symbol; null for an empty name and for an index
     // past them.
     virtual const char* getSymbolName(td::INT4 index) = 0;
-    // The empty text for an empty name (the index must be in range).
+    // The empty text for an empty name; null for an index of no parameter (variable).
     virtual const char* getParameterName(td::UINT4 index) = 0;
     // 10
     virtual const char* getVariableName(td::INT4 index) = 0;
@@ -73,9 +73,10 @@ public:
     virtual bool getParameterValue(td::INT4 index, T& out) = 0;
     // Builds from an XML model: inputKind 0 source is a file name, 1 the XML text.
     virtual bool initFromXML(const td::String& source, td::BYTE inputKind) = 0;
-    // Builds from a tokenized model: the main model (level 0) or its sub-model (level 1).
+    // Builds from a tokenized model: the main model (level 0) or its sub-model (level 1);
+    // false for a null naming.
     virtual bool init(Naming* pNaming, const TokenizedModel& model, bool mainModel) = 0;
-    // Time-stepping run; false for the static solvers.
+    // Time-stepping run; false for the static solvers and without a consumer.
     virtual bool simulate(double t0, double dT, double tEnd, ISolverConsumer* pConsumer, td::INT4 reportEvery) = 0;
     // 25: one static solve or one time step.
     virtual Solution solve() = 0;
@@ -102,7 +103,9 @@ public:
     virtual td::INT4 reservedZero39() = 0;
     // 40
     virtual td::INT4 reservedZero40() = 0;
-    // Writes "d(Eq<eqIndex>)/d(<variable name>)="; the formatter's count.
+    // Writes "d(Eq<eqIndex>)/d(<variable name>)="; the formatter's count. For an index of
+    // no variable: -1, and the empty text in buf when size is above 0. The ODE solver, which
+    // has no Jacobian, writes nothing and answers 0.
     virtual td::INT4 formatJacobianLabel(char* buf, std::size_t size, td::INT4 eqIndex, td::INT4 varIndex) = 0;
     // The text error log: the child models' logs first, each after a line break, then the own.
     virtual td::String getErrorLog() = 0;

@@ -13,7 +13,8 @@
 namespace sc
 {
 // Each factory makes the solver of the problem kind with the logger (null: silent) and the
-// iteration limit, then the model that owns it. Null for a problem outside the enum or a
+// iteration limit (0: the default, 100), then the model that owns it. The logger is not the
+// model's: it must outlive the model, or be taken from it with setLogger(nullptr) first. Null for a problem outside the enum or a
 // solver kind the solver library cannot make. The caller ends the model with release.
 SIMHOST_API IModel<double, IStatic>* createRealStaticModel(IStatic::Problem problem, ILog* pLog, unsigned maxIter);
 SIMHOST_API IModel<std::complex<double>, IStatic>* createCmplxStaticModel(IStatic::Problem problem, ILog* pLog,

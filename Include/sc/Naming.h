@@ -72,16 +72,19 @@ public:
     }
     unsigned getNumberOfUserLabels(UserLabel kind, ModelLevel level) const;
 
+    // Null for an index of no name (before buildNamePositions every index is one) and for
+    // a kind of no names.
     const td::PoolString* getVarName(unsigned i, ModelLevel level) const
     {
-        return names(level)[idx(UserLabel::Var)][i];
+        return getUserLabelName(UserLabel::Var, i, level);
     }
     const td::PoolString* getParamName(unsigned i, ModelLevel level) const
     {
-        return names(level)[idx(UserLabel::Param)][i];
+        return getUserLabelName(UserLabel::Param, i, level);
     }
     const td::PoolString* getUserLabelName(UserLabel kind, unsigned i, ModelLevel level) const;
 
+    // -1 for a name that is not declared, and for a kind of no names.
     int getVarPos(const td::PoolString* name, ModelLevel level) const
     {
         return getUserLabelPos(UserLabel::Var, name, level);
@@ -92,6 +95,8 @@ public:
     }
     int getUserLabelPos(UserLabel kind, const td::PoolString* name, ModelLevel level) const;
 
+    // The maps of a kind (the main model's, the level's, the sub-model's); null for a kind
+    // of no names.
     SymbolMap* getUserSymbolMap(UserLabel userSymbolType);
     const SymbolMap* getUserSymbolMap(UserLabel userSymbolType) const;
     const SymbolMap* getUserSymbolMap(UserLabel userSymbolType, ModelLevel level) const;

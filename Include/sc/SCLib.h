@@ -114,7 +114,9 @@ extern EQNKIT_API cnt::SafeFullVector<GroupMap> s_commonGroupMaps;
 extern EQNKIT_API cnt::SafeFullVector<cnt::Array<int, 2>> s_cmplxPartIndex;
 
 // Set-up, in this order for a host: reserveNamings(n), setDefaultDataForAllNamings(),
-// then setDefaultDataForNaming(i) or setPlotDataForNaming(i) for each naming.
+// then setDefaultDataForNaming(i) or setPlotDataForNaming(i) for each naming. A naming
+// that reserveNamings did not reserve, and a function set outside its enum, is set
+// nothing and answers the empty text; a range past the end of its table ends there.
 EQNKIT_API void reserveNamings(unsigned short n);
 EQNKIT_API void setDefaultDataForAllNamings();
 // The model language without its plot words: no Plots group, no plot attributes
@@ -147,6 +149,7 @@ EQNKIT_API td::String getAttribEnumValue(unsigned pos);
 EQNKIT_API const IndexMap& getCommonAttribEnumValueMap();
 EQNKIT_API const NumericTypeMap& getNumericTypeMap();
 EQNKIT_API td::String getFunctionName(FunctionSet labelID, unsigned code, unsigned short naming);
+// Null and AttribKind::Error for a setting outside the enum.
 EQNKIT_API const char* getHeaderParamName(HeaderParam param);
 EQNKIT_API AttribKind getHeaderParamKind(HeaderParam param);
 EQNKIT_API const td::String& getSolutionOKReportString();

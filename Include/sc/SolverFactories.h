@@ -11,7 +11,8 @@
 
 namespace sc
 {
-// maxIter is the iteration limit; values above 65535 become 65535, negative ones 0.
+// maxIter is the iteration limit; values above 65535 become 65535, negative ones 0, and a
+// limit of 0 becomes the default, 100, at the build unless the model line names one.
 // Null when the solver cannot be made.
 EQNKIT_API ISolver<double>* createDblNRSolver(ILog* pLog, int maxIter);
 EQNKIT_API ISolver<std::complex<double>>* createCmplxNRSolver(ILog* pLog, int maxIter);

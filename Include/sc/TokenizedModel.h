@@ -46,9 +46,15 @@ public:
             return *this;
         }
         const _tl& line() const { return (*pLines)[current]; }
-        // Expression token i of the current line. A line's tokens may span two blocks of
-        // the token store: reach each through here, never by pointer steps from the first.
-        const _TokV& exprToken(td::UINT4 i) const { return (*pExprTokens)[line().firstExpr + i]; }
+        // Expression token i of the current line (past the line's tokens: a token of kind
+        // Error). A line's tokens may span two blocks of the token store: reach each through
+        // here, never by pointer steps from the first.
+        const _TokV& exprToken(td::UINT4 i) const
+        {
+            static const _TokV none;
+            const _tl& l = line();
+            return i < l.nExpr ? (*pExprTokens)[l.firstExpr + i] : none;
+        }
 
         // A number or truth word; a number is true when it is not zero.
         bool getAttrib(AttribID id, bool& out) const
@@ -60,9 +66,11 @@ public:
             return true;
         }
 
+        // False for a colour attribute, whose value is no number.
         bool getAttrib(AttribID id, double& out) const
         {
-            TD_ASSERT(!sc::isColor(id));
+            if (sc::isColor(id))
+                return false;
             const _TokV* p = attrib(id);
             if (!p)
                 return false;
@@ -112,23 +120,27 @@ public:
 
     // Each load starts from empty stores; true when the text was read without an error.
     // A path that is not a regular file of at most mu::cMaxInputFileSize bytes is refused
-    // unread with the key of a file that cannot be opened.
+    // unread with the key of a file that cannot be opened. A naming index that
+    // reserveNamings did not reserve (or a null editor) fails the load unread, without a
+    // message.
     bool loadFromFile(const td::String& path);
     bool loadFromString(const td::String& text);
     bool loadFromEditor(mu::ILineLoader* pEditor, bool reloadNames, Domain domain);
 
     const ExprTokens& getExpressionTokens() const { return _exprTokens; }
     const AttribTokens& getAttribTokens() const { return _attribTokens; }
+    // A group or a level outside its enum answers as a group the text does not hold: an
+    // iterator at its end, no expressions, no limits, an empty model record, index -1.
     iterator getGroup(Group g, ModelLevel level) const;
     td::UINT4 getNumberOfExpressions(Group g, ModelLevel level) const;
     // Expressions of the level over all its groups: a sizing hint for evaluator pools.
     td::UINT4 getNumberOfExpressionsInLevel(ModelLevel level) const;
-    const _MI& getModelInfo(ModelLevel level) const { return _modelInfo[levelIndex(level)]; }
+    const _MI& getModelInfo(ModelLevel level) const;
     bool isComplex() const { return _isComplex; }
     bool hasRepetitions() const { return getNumberOfExpressions(Group::Repeats, ModelLevel::Main) > 0; }
     td::UINT4 getNumberOfLimits(ModelLevel level) const;
-    td::INT4 getIndexOfTimeParam(ModelLevel level) const { return _timeParamIndex[levelIndex(level)]; }
-    td::INT4 getIndexOfDeltaTimeParam(ModelLevel level) const { return _dTParamIndex[levelIndex(level)]; }
+    td::INT4 getIndexOfTimeParam(ModelLevel level) const;
+    td::INT4 getIndexOfDeltaTimeParam(ModelLevel level) const;
     td::UINT4 getNumberOfOutVars() const { return _nOutVars; }
     td::UINT4 getNumberOfOutParams() const { return _nOutParams; }
     td::UINT4 getNumberOfHeaderLines() const { return _nHeaderLines; }
@@ -136,6 +148,8 @@ public:
     td::UINT2 getNamingIndex() const { return _namingIndex; }
     td::UINT4 getNumberOfInitialSubProblemParams() const { return _nInitialSubProblemParams; }
     td::UINT4 getCopyParamsFromParentToSubModelCopied() const { return _copyParsCopied; }
+    // A setting outside the enum, or asked before a load, has no value: false, 0 from the
+    // typed getters (-1: a value of another type), the empty text, the default report.
     bool getHeaderVariantValue(HeaderParam p, td::Variant& out) const;
     int getHeaderParamValue(HeaderParam p, int& out) const;
     int getHeaderParamValue(HeaderParam p, double& out) const;
@@ -148,6 +162,7 @@ public:
     TextPlace getGroupPlace(Group g, ModelLevel level) const;
     Report getReportingType();
     td::UINT4 countOutSymbols();
+    // Marks the output variables in symbols, as far as it reaches.
     void populateOutSymbols(cnt::SafeFullVector<_SI>& symbols, unsigned int);
     // Indices of the output variables (and parameters, offset by the second argument);
     // the caller provides room for the counts of countOutSymbols.
@@ -166,11 +181,6 @@ protected:
     void addLogEntry(const ILog::LE& entry, ILog::Type type);
 
 private:
-    static unsigned levelIndex(ModelLevel level)
-    {
-        TD_ASSERT(level <= ModelLevel::Sub);
-        return idx(level);
-    }
     void resetStores();
     LoaderTargets targets();
     td::UINT4 readHeadAndStructure(ModelLoader& loader, mu::LineLoader& first, td::MutableString& line);
@@ -180,6 +190,7 @@ private:
     // expression tokens).
     void logCounting(const char* key, const _tl& line) const;
     td::UINT4 countOutputs(Group g, td::UINT4 total) const;
+    const td::Variant* headerValue(HeaderParam p) const;
     template <typename F> void forEachOutLine(Group g, F&& f) const;
 
     cnt::SafeFullVector<td::Variant>& _headerValues;

@@ -95,7 +95,7 @@ TEST(Naming, PositionsAndLevelsAreIndependent)
     EXPECT_STREQ(naming.getParamName(0, ModelLevel::Main)->c_str(), "a");
     EXPECT_EQ(naming.getNumberOfVars(ModelLevel::Sub), 1u);
     EXPECT_EQ(naming.getVarPos(probe(""), ModelLevel::Main), -1);
-    EXPECT_DEATH(naming.getVarName(2, ModelLevel::Main), "pos < _size");
+    EXPECT_EQ(naming.getVarName(2, ModelLevel::Main), nullptr);
 }
 
 TEST(Naming, CleanEmptiesEverything)
@@ -119,7 +119,7 @@ TEST(Naming, CleanEmptiesEverything)
         EXPECT_TRUE(naming.getUserSubModelLabels()[k].empty());
         EXPECT_TRUE(naming.getDuplicatedVarsAndParams()[k].empty());
     }
-    EXPECT_DEATH(naming.getVarName(0, ModelLevel::Main), "pos < _size");
+    EXPECT_EQ(naming.getVarName(0, ModelLevel::Main), nullptr);
     EXPECT_EQ(naming.getVarPos(probe("x"), ModelLevel::Main), -1);
 }
 

@@ -198,11 +198,17 @@ TEST_F(Vocabulary, MisuseIsCaughtByAssertions)
 {
     EXPECT_DEATH(setDefaultDataForAllNamings(), "s_commonAttribNames.size\\(\\) == 0");
     EXPECT_DEATH(setDefaultDataForNaming(0), "lblDict.count\\(\\) == 0");
-    EXPECT_DEATH(setCommonFunctions(FunctionSet::NA, 0, {"f"}), "labelID < sc::FunctionSet::NA");
-    EXPECT_DEATH(getFunctionName(FunctionSet::NA, 0, 0), "labelID <= sc::FunctionSet::Complex");
-    EXPECT_DEATH(setCommonAttribNames(1, AttribID::Domain, AttribID::Type), "pos < _size");
-    EXPECT_DEATH(getHeaderParamName(HeaderParam::NA), "param < HeaderParam::NA");
     EXPECT_DEATH(setLogicalLabels({{"", Token::And}}), "strLen > 0");
+}
+
+// A function set, a naming or a setting of nothing sets nothing and finds nothing.
+TEST_F(Vocabulary, IndicesOfNothingAreSetNothingAndFindNothing)
+{
+    setCommonFunctions(FunctionSet::NA, 0, {"f"});
+    setCommonAttribNames(1, AttribID::Domain, AttribID::Type);
+    EXPECT_TRUE(getFunctionName(FunctionSet::NA, 0, 0).isEmpty());
+    EXPECT_TRUE(getFunctionName(FunctionSet::Real, 0, 1).isEmpty());
+    EXPECT_EQ(getHeaderParamName(HeaderParam::NA), nullptr);
 }
 
 TEST_F(Vocabulary, RangeSetterNeedsDescriptionTables)

@@ -312,8 +312,8 @@ TEST(TokenizedModel, GroupRangesAndAttributes)
     ++it;
     EXPECT_TRUE(it.atEnd());
     EXPECT_FALSE(it.getAttrib(sc::AttribID::W, w));
-    EXPECT_DEATH(it.getAttrib(sc::AttribID::ColorL, w), "isColor");
-    EXPECT_DEATH(m.model->getGroup(Group::NA, Main), "idx\\(g\\) < 20");
+    EXPECT_FALSE(it.getAttrib(sc::AttribID::ColorL, w));
+    EXPECT_TRUE(m.model->getGroup(Group::NA, Main).atEnd());
 }
 
 TEST(TokenizedModel, HeaderGetters)

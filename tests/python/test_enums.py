@@ -70,3 +70,33 @@ def test_value_getters_raise_value_error(create, vector, released_models):
     assert model.getOutputSymbolNames(sh.UintVector(1)).size() == 0
     with pytest.raises(TypeError):
         model.getOutputSymbolValues([0, 1])
+
+
+def test_indices_of_no_symbol_raise_or_answer_false_in_every_model_kind(released_models):
+    # Index 1000 is past every symbol (the dynamic model's t, dT and the parameters its
+    # method adds among them); 2^31 turns negative in the solver's signed index. A negative
+    # index cannot be written.
+    text = "Header:\nend\nModel [type = {}]:\nVars [out = true]:\nx = 1\ny = 1\nParams:\np = 3\n{}end\n"
+    loads = [(sh.createRealStaticModel(sh.StaticProblem.NLE), text.format("NL", "NLEs:\nx + y = p\nx - y = 1\n"),
+              sh.DoubleVector),
+             (sh.createComplexStaticModel(sh.StaticProblem.WLS),
+              text.format("WLS", "WLSEs:\nx + y = p\nx - y = 1\n"), sh.ComplexVector),
+             (sh.createRealDynamicModel(sh.DynamicProblem.DAE), text.format("DAE", "ODEs:\nx' = -x\nNLEs:\ny = p*x\n"),
+              sh.DoubleVector)]
+    for model, model_text, vector in loads:
+        released_models.append(model)
+        assert model.initFromString(model_text)
+        for bad in (1000, 2**31, 2**32 - 1):
+            indices = sh.UintVector(2)
+            indices[1] = bad
+            with pytest.raises(ValueError, match="^Failed to get output symbol values$"):
+                model.getOutputSymbolValues(indices)
+            with pytest.raises(ValueError, match="^Failed to get parameter values$"):
+                model.getParameterValues(indices)
+            assert model.getOutputSymbolNames(indices).size() == 0
+            values = vector(2)
+            values[0] = 7  # the index in range takes its value
+            assert not model.setParameterValues(indices, values)
+        with pytest.raises(TypeError):
+            indices[0] = -1
+        assert list(model.getAllParameterValues())[0] == 7

@@ -206,9 +206,8 @@ template <typename T> bool DAESolver<T>::solveInitialProblem()
 
 template <typename T> void DAESolver<T>::reportStepStart()
 {
-    if (!this->_stepReporting)
+    if (!this->_stepReporting || !this->_pConsumer)
         return;
-    TD_ASSERT(this->_pConsumer);
     const double t = this->getTimeParam();
     this->setTimeParam(t - _dT);
     this->notifyProgress();
@@ -329,7 +328,9 @@ bool DAESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
     // A start time that is not finite, or that the step cannot move, runs no step.
     if (!this->stepMovesTime(t0, dT))
         return false;
-    TD_ASSERT(pConsumer);
+    // Only a consumer can stop a run or hear of it.
+    if (!pConsumer)
+        return false;
     const bool untilStopped = t0 >= tEnd;
     for (td::INT4 rep = 0;; ++rep)
     {

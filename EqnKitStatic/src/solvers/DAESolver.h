@@ -52,7 +52,12 @@ public:
     cnt::SafeFullVector<DAEVarRecord>* getVariableRecords() override { return &this->_stores.daeVarRecords; }
 
     // ---- sc::ITime ----
-    void setIntegrationMethod(td::BYTE method) override { _method = static_cast<DAEMethod>(method); }
+    // A byte that no method has is none: the solver keeps its own.
+    void setIntegrationMethod(td::BYTE method) override
+    {
+        if (daeMethodRow(static_cast<DAEMethod>(method)))
+            _method = static_cast<DAEMethod>(method);
+    }
     void setTime(double t, double dT) override { this->injectTime(t, dT); }
 
     DAEMethod getIntegrationMethod() const { return _method; }

@@ -17,6 +17,23 @@ cnt::FigureStyle figureStyle(const PlotItemStyle& style)
 {
     return {style.width, style.colorL, style.colorD, style.pattern};
 }
+
+// The plot statements read only variables and parameters the solver holds (nVars of them
+// the model's own, each followed by its conjugate partner where the solver has partners):
+// a tokenized model other than the one built may name more.
+bool plotsReadOwnSymbols(const sc::TokenizedModel& model, td::UINT4 nVars, td::UINT4 nParams)
+{
+    for (auto it = model.getGroup(sc::Group::Plots, sc::ModelLevel::Main); !it.atEnd(); ++it)
+    {
+        for (td::UINT4 i = 0; i < it.line().nExpr; ++i)
+        {
+            const sc::_TokV& t = it.exprToken(i);
+            if ((t.kind == sc::Token::Var && t.code >= nVars) || (t.kind == sc::Token::Param && t.code >= nParams))
+                return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 template <typename T> void FigureEvaluator<T>::discard()
@@ -44,6 +61,12 @@ template <typename T> bool FigureEvaluator<T>::init(const sc::TokenizedModel& mo
     const td::UINT4 nStatements = model.getNumberOfExpressions(sc::Group::Plots, sc::ModelLevel::Main);
     if (nStatements == 0)
         return true;
+    const bool partners = stores.settings.conjugatePartners != 0;
+    if (!plotsReadOwnSymbols(model, partners ? _nVars / 2 : _nVars, _nParams))
+    {
+        discard();
+        return false;
+    }
     _definitions.reserve(nStatements);
 
     // A build context over the solver's stores that leaves its compiled model as it is:

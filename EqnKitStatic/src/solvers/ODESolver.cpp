@@ -171,7 +171,9 @@ bool ODESolver<T>::simulate(double t0, double dT, double tEnd, sc::ISolverConsum
     // A start time that is not finite, or that the step cannot move, runs no step.
     if (!this->stepMovesTime(t0, dT))
         return false;
-    TD_ASSERT(pConsumer);
+    // Only a consumer can stop a run or hear of it.
+    if (!pConsumer)
+        return false;
     for (td::INT4 reps = 0;;)
     {
         this->setRepetition(static_cast<td::UINT4>(reps));

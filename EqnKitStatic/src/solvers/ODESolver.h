@@ -49,8 +49,8 @@ public:
     sc::ITime* getTime() override { return this; }
 
     // ---- sc::ITime ----
-    // The method is fixed: must not be called.
-    void setIntegrationMethod(td::BYTE) override { TD_ASSERT(false); }
+    // Heun's method is the one method of the ODE solver: nothing to choose.
+    void setIntegrationMethod(td::BYTE) override {}
     void setTime(double t, double dT) override { this->injectTime(t, dT); }
 
     // The state that equation i differentiates.

@@ -59,14 +59,14 @@ template <typename T> void Solver<T>::attachMonitor(sc::SolverMonitor<T>* pMonit
 template <typename T> void Solver<T>::copyVariableValues(T* out)
 {
     const T* p = _stores.values.data();
-    for (td::UINT4 i = 0; p && i < _stores.nVars; ++i)
+    for (td::UINT4 i = 0; p && out && i < _stores.nVars; ++i)
         out[i] = p[i];
 }
 
 template <typename T> void Solver<T>::copyParameterValues(T* out)
 {
     const T* p = getParameterValuesPtr();
-    for (td::UINT4 i = 0; p && i < _stores.nParams; ++i)
+    for (td::UINT4 i = 0; p && out && i < _stores.nParams; ++i)
         out[i] = p[i];
 }
 
@@ -88,14 +88,15 @@ template <typename T> const char* Solver<T>::getSymbolName(td::INT4 index)
 
 template <typename T> const char* Solver<T>::getParameterName(td::UINT4 index)
 {
-    TD_ASSERT(index < _stores.nParams);
+    if (index >= _stores.nParams)
+        return nullptr;
     return _stores.symbols.nameAt(_stores.nVars + index)->c_str();
 }
 
 template <typename T> const char* Solver<T>::getVariableName(td::INT4 index)
 {
-    TD_ASSERT(index >= 0);
-    TD_ASSERT(static_cast<td::UINT4>(index) < _stores.nVars);
+    if (index < 0 || static_cast<td::UINT4>(index) >= _stores.nVars)
+        return nullptr;
     return _stores.symbols.nameAt(static_cast<td::UINT4>(index))->c_str();
 }
 
@@ -190,7 +191,12 @@ template <typename T> void Solver<T>::setEps(double eps)
 template <typename T>
 td::INT4 Solver<T>::formatJacobianLabel(char* buf, std::size_t size, td::INT4 eqIndex, td::INT4 varIndex)
 {
-    return std::snprintf(buf, size, "d(Eq%d)/d(%s)=", eqIndex, getVariableName(varIndex));
+    const char* name = getVariableName(varIndex);
+    if (name)
+        return std::snprintf(buf, buf ? size : 0, "d(Eq%d)/d(%s)=", eqIndex, name);
+    if (buf && size > 0)
+        buf[0] = '\0';
+    return -1;
 }
 
 namespace
@@ -300,7 +306,9 @@ void Solver<T>::reportAtModel(const char* key, const sc::TokenizedModel& model, 
 
 template <typename T> void Solver<T>::signal(td::BYTE kind)
 {
-    TD_ASSERT(kind < cSignalKinds);
+    // A code of no signal (NoSignal and above) counts nothing and is not passed on.
+    if (kind >= cSignalKinds)
+        return;
     ++_signalCounts[kind];
     if (_pSignalListener)
         _pSignalListener->signal(kind);
@@ -448,9 +456,8 @@ template <typename T> void Solver<T>::writeParameter(td::INT4 index, double valu
 
 template <typename T> void Solver<T>::injectTime(double t, double dT)
 {
-    TD_ASSERT(_stores.settings.indexOfDeltaTParam >= 0);
-    TD_ASSERT(_stores.settings.indexOfTParam >= 0);
-    TD_ASSERT(!_stores.values.empty());
+    if (!hasTimeParam() || !hasDeltaTParam())
+        return;
     setTimeParam(t);
     setDeltaTParam(dT);
 }
@@ -522,7 +529,8 @@ template <typename T> bool Solver<T>::refusesStepAfterReset()
 
 template <typename T> bool Solver<T>::init(sc::Naming* pNaming, const sc::TokenizedModel& model, bool mainModel)
 {
-    TD_ASSERT(pNaming);
+    if (!pNaming)
+        return false;
     BuildInput in;
     in.pNaming = pNaming;
     in.pModel = &model;

@@ -287,7 +287,7 @@ protected:
     double getDeltaTParam() const { return readParameter(_stores.settings.indexOfDeltaTParam); }
     void setTimeParam(double t) { writeParameter(_stores.settings.indexOfTParam, t); }
     void setDeltaTParam(double dT) { writeParameter(_stores.settings.indexOfDeltaTParam, dT); }
-    // sc::ITime::setTime of the time-stepping kinds: both parameters must exist.
+    // sc::ITime::setTime of the time-stepping kinds: nothing unless both parameters exist.
     void injectTime(double t, double dT);
     // The start of a time-stepping run: refused with its key without a dT parameter or
     // where a step from t0 by dT could not move the time (stepMovesTime), else t0 and dT
