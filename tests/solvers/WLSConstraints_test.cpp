@@ -5,7 +5,6 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
-#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "SolverSupport.h"
+#include "matrix/MatrixSupport.h"
 #include "support/TextPlaces.h"
 
 namespace
@@ -94,7 +94,7 @@ TYPED_TEST(WLSConstraints, AConstraintWithoutANumberForItsSlopeIsNoDependentOne)
     EXPECT_EQ(s.keys(), "@CE.WLSEErrorSolve\n");
 }
 
-// ---- random linear models against an exact oracle ----
+// ---- random linear models against a dense oracle ----
 
 // A linear model with small integer coefficients: measurements a*x = value with weights,
 // constraints c*x = d.
@@ -106,35 +106,17 @@ struct LinearModel
     std::vector<double> value;
 };
 
-// The rank of integer rows, exactly (fraction-free elimination over 64-bit integers, enough
-// for these sizes and coefficients).
-int exactRank(std::vector<std::vector<std::int64_t>> rows)
+// The dense oracle of the matrix tests: a rank by full pivoting (exact for these small
+// integer rows, each value exact in a double) and a solve by partial pivoting.
+using Dense = test::Dense<double>;
+
+Dense rowsOf(const std::vector<std::vector<std::int64_t>>& rows, std::size_t count, int cols)
 {
-    int rank = 0;
-    const std::size_t cols = rows.empty() ? 0 : rows[0].size();
-    for (std::size_t col = 0; col < cols && rank < static_cast<int>(rows.size()); ++col)
-    {
-        std::size_t pivot = static_cast<std::size_t>(rank);
-        while (pivot < rows.size() && rows[pivot][col] == 0)
-            ++pivot;
-        if (pivot == rows.size())
-            continue;
-        std::swap(rows[pivot], rows[static_cast<std::size_t>(rank)]);
-        const std::vector<std::int64_t>& p = rows[static_cast<std::size_t>(rank)];
-        for (std::size_t r = static_cast<std::size_t>(rank) + 1; r < rows.size(); ++r)
-        {
-            const std::int64_t f = rows[r][col];
-            for (std::size_t k = 0; k < cols; ++k)
-                rows[r][k] = rows[r][k] * p[col] - f * p[k];
-            std::int64_t g = 0;
-            for (std::int64_t v : rows[r])
-                g = std::gcd(g, v);
-            for (std::int64_t& v : rows[r])
-                v = g > 1 ? v / g : v;
-        }
-        ++rank;
-    }
-    return rank;
+    Dense d(static_cast<int>(count), cols);
+    for (std::size_t r = 0; r < count; ++r)
+        for (int q = 0; q < cols; ++q)
+            d.at(static_cast<int>(r), q) = static_cast<double>(rows[r][static_cast<std::size_t>(q)]);
+    return d;
 }
 
 // The first constraint that those before it give; -1 when each adds to the rank.
@@ -142,79 +124,41 @@ int firstDependent(const LinearModel& m)
 {
     for (std::size_t k = 0; k < m.c.size(); ++k)
     {
-        const std::vector<std::vector<std::int64_t>> upTo(m.c.begin(),
-                                                          m.c.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        if (exactRank(upTo) <= static_cast<int>(k))
+        if (test::rankOf(rowsOf(m.c, k + 1, m.n)) <= static_cast<int>(k))
             return static_cast<int>(k);
     }
     return -1;
 }
 
-// The KKT system [A'WA C'; C 0] [x; l] = [A'W v; d], exactly singular or not, and its
-// solution by elimination in long double.
+// The KKT system [A'WA C'; C 0] [x; l] = [A'W v; d].
 struct Kkt
 {
-    std::vector<std::vector<std::int64_t>> integer;
-    std::vector<std::vector<long double>> matrix;
-    std::vector<long double> rhs;
+    Dense matrix{0, 0};
+    std::vector<double> rhs;
 };
 
 Kkt kktOf(const LinearModel& m)
 {
-    const std::size_t n = static_cast<std::size_t>(m.n), k = m.c.size();
-    Kkt s;
-    s.integer.assign(n + k, std::vector<std::int64_t>(n + k, 0));
-    s.rhs.assign(n + k, 0.0L);
+    const int n = m.n, k = static_cast<int>(m.c.size());
+    Kkt s{Dense(n + k, n + k), std::vector<double>(static_cast<std::size_t>(n + k), 0.0)};
     for (std::size_t i = 0; i < m.a.size(); ++i)
     {
-        for (std::size_t p = 0; p < n; ++p)
+        for (int p = 0; p < n; ++p)
         {
-            s.rhs[p] += static_cast<long double>(m.a[i][p] * m.w[i]) * m.value[i];
-            for (std::size_t q = 0; q < n; ++q)
-                s.integer[p][q] += m.a[i][p] * m.w[i] * m.a[i][q];
+            const auto ap = static_cast<double>(m.a[i][static_cast<std::size_t>(p)] * m.w[i]);
+            s.rhs[static_cast<std::size_t>(p)] += ap * m.value[i];
+            for (int q = 0; q < n; ++q)
+                s.matrix.at(p, q) += ap * static_cast<double>(m.a[i][static_cast<std::size_t>(q)]);
         }
     }
-    for (std::size_t j = 0; j < k; ++j)
+    for (int j = 0; j < k; ++j)
     {
-        for (std::size_t p = 0; p < n; ++p)
-            s.integer[n + j][p] = s.integer[p][n + j] = m.c[j][p];
-        s.rhs[n + j] = static_cast<long double>(m.d[j]);
+        for (int p = 0; p < n; ++p)
+            s.matrix.at(n + j, p) = s.matrix.at(p, n + j) =
+                static_cast<double>(m.c[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)]);
+        s.rhs[static_cast<std::size_t>(n + j)] = static_cast<double>(m.d[static_cast<std::size_t>(j)]);
     }
-    s.matrix.assign(n + k, std::vector<long double>(n + k, 0.0L));
-    for (std::size_t r = 0; r < n + k; ++r)
-        for (std::size_t q = 0; q < n + k; ++q)
-            s.matrix[r][q] = static_cast<long double>(s.integer[r][q]);
     return s;
-}
-
-std::vector<long double> solveDense(std::vector<std::vector<long double>> a, std::vector<long double> b)
-{
-    const std::size_t n = b.size();
-    for (std::size_t col = 0; col < n; ++col)
-    {
-        std::size_t pivot = col;
-        for (std::size_t r = col + 1; r < n; ++r)
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
-                pivot = r;
-        std::swap(a[pivot], a[col]);
-        std::swap(b[pivot], b[col]);
-        for (std::size_t r = col + 1; r < n; ++r)
-        {
-            const long double f = a[r][col] / a[col][col];
-            for (std::size_t q = col; q < n; ++q)
-                a[r][q] -= f * a[col][q];
-            b[r] -= f * b[col];
-        }
-    }
-    std::vector<long double> x(n);
-    for (std::size_t r = n; r-- > 0;)
-    {
-        long double sum = b[r];
-        for (std::size_t q = r + 1; q < n; ++q)
-            sum -= a[r][q] * x[q];
-        x[r] = sum / a[r][r];
-    }
-    return x;
 }
 
 std::string termsText(const std::vector<std::int64_t>& coefficients)
@@ -286,8 +230,8 @@ std::string modelText(const LinearModel& m, bool complex)
 }
 
 // Sixty models with a constraint that is the sum of others and sixty without: the first end
-// SolutionError at the line of the first constraint that those before it give (an exact
-// rank says which), the others OK at the estimate of a dense elimination. None ends OK at a
+// SolutionError at the line of the first constraint that those before it give (a dense rank
+// says which), the others OK at the estimate of a dense elimination. None ends OK at a
 // point that is not the estimate.
 TYPED_TEST(WLSConstraints, RandomConstraintSetsEndAtTheEstimateOrAtTheirFirstDependentLine)
 {
@@ -301,7 +245,7 @@ TYPED_TEST(WLSConstraints, RandomConstraintSetsEndAtTheEstimateOrAtTheirFirstDep
         const Kkt kkt = kktOf(m);
         // A draw whose measurements do not fix the unknowns the constraints leave free is
         // another refusal (a variable named), tested elsewhere.
-        if (dependent < 0 && exactRank(kkt.integer) < static_cast<int>(kkt.integer.size()))
+        if (dependent < 0 && test::rankOf(kkt.matrix) < kkt.matrix.rows)
             continue;
         if ((dependent >= 0 ? dependentSeen : solvedSeen) >= 60)
             continue;
@@ -317,12 +261,12 @@ TYPED_TEST(WLSConstraints, RandomConstraintSetsEndAtTheEstimateOrAtTheirFirstDep
             continue;
         }
         ASSERT_EQ(status, Solution::OK) << s.keys() << text;
-        const std::vector<long double> x = solveDense(kkt.matrix, kkt.rhs);
+        const std::vector<double> x = test::solveDense(kkt.matrix, kkt.rhs);
         for (int p = 0; p < m.n; ++p)
         {
             const TypeParam got = s.value(("x" + std::to_string(p)).c_str());
-            EXPECT_NEAR(std::abs(got - TypeParam(static_cast<double>(x[static_cast<std::size_t>(p)]))), 0.0,
-                        1e-9 * (1.0 + std::fabs(static_cast<double>(x[static_cast<std::size_t>(p)]))))
+            const double expected = x[static_cast<std::size_t>(p)];
+            EXPECT_NEAR(std::abs(got - TypeParam(expected)), 0.0, 1e-9 * (1.0 + std::fabs(expected)))
                 << "x" << p << "\n"
                 << text;
         }
