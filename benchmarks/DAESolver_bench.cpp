@@ -18,7 +18,7 @@
 #include <sc/SolverFactories.h>
 #include <sc/TokenizedModel.h>
 
-#include "BenchTiming.h"
+#include "BenchSupport.h"
 #include "DAESolver.h"
 #include "models/PowerFlowGrid.h"
 

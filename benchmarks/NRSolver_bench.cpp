@@ -36,7 +36,7 @@
 #include <sc/TokenizedModel.h>
 #include <sparse/ISolver.h>
 
-#include "BenchTiming.h"
+#include "BenchSupport.h"
 #include "BuildClock.h"
 #include "DAESolver_bench.h"
 #include "NRSolver.h"
@@ -543,12 +543,10 @@ template <typename Grid> bool run(const Grid& grid, const char* kind)
 // The folder of real networks: EQNKIT_POWERFLOW_DATA, else the one named at build time.
 std::string dataDirectory()
 {
-    if (const char* pDir = std::getenv("EQNKIT_POWERFLOW_DATA"); pDir != nullptr && *pDir != '\0')
-        return pDir;
 #ifdef EQNKIT_POWERFLOW_DATA_DIR
-    return EQNKIT_POWERFLOW_DATA_DIR;
+    return bench::dataDirectory("EQNKIT_POWERFLOW_DATA", EQNKIT_POWERFLOW_DATA_DIR);
 #else
-    return ".";
+    return bench::dataDirectory("EQNKIT_POWERFLOW_DATA", ".");
 #endif
 }
 

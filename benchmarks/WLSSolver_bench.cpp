@@ -30,7 +30,7 @@
 #include <sc/SolverFactories.h>
 #include <sc/TokenizedModel.h>
 
-#include "BenchTiming.h"
+#include "BenchSupport.h"
 #include "KluSolver.h"
 #include "SaddleOrdering.h"
 #include "WLSSolver.h"
@@ -49,12 +49,10 @@ constexpr double cAgreement = 1e-9;
 
 std::string dataDirectory()
 {
-    if (const char* pDir = std::getenv("EQNKIT_STATEESTIMATION_DATA"); pDir != nullptr && *pDir != '\0')
-        return pDir;
 #ifdef EQNKIT_STATEESTIMATION_DATA_DIR
-    return EQNKIT_STATEESTIMATION_DATA_DIR;
+    return bench::dataDirectory("EQNKIT_STATEESTIMATION_DATA", EQNKIT_STATEESTIMATION_DATA_DIR);
 #else
-    return ".";
+    return bench::dataDirectory("EQNKIT_STATEESTIMATION_DATA", ".");
 #endif
 }
 

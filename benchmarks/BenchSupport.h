@@ -1,10 +1,12 @@
-// What the benchmark programs time with: the clock, the milliseconds since a moment, the
-// best of several runs, and the identity translation of message keys for a model's loader.
+// What the benchmark programs share: the clock, the milliseconds since a moment, the best of
+// several runs, the identity translation of message keys, and the folder of real data.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include <td/String.h>
 
@@ -30,4 +32,12 @@ struct Best
 };
 
 inline td::String keepKey(const char* key) { return td::String(key); }
+
+// A folder of real data: the environment variable's value where it is set, else the folder
+// named at build time.
+inline std::string dataDirectory(const char* variable, const char* builtIn)
+{
+    const char* pDir = std::getenv(variable);
+    return pDir != nullptr && *pDir != '\0' ? pDir : builtIn;
+}
 } // namespace bench
