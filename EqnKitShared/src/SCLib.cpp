@@ -283,15 +283,6 @@ void addFunctions(FunctionMap& dict, const char* const* names, unsigned count, i
     addInBulk(dict, count, [&](unsigned i) { return std::pair{keyOf(names[i]), firstCode + static_cast<int>(i)}; });
 }
 
-// reserveNamings reserved the vocabulary numbered naming: the setters and getters of a
-// naming outside do nothing and find nothing.
-bool isReserved(unsigned short naming)
-{
-    return naming < s_commonFunctions.size() && naming < s_commonAttribMaps.size() &&
-           naming < s_commonReservedMaps.size() && naming < s_commonGroupMaps.size() &&
-           naming < s_cmplxPartIndex.size();
-}
-
 // A range of a description table ends at the table's end at the latest.
 template <typename E> unsigned rangeEnd(E last) { return idx(last) < idx(E::NA) ? idx(last) : idx(E::NA); }
 } // namespace
@@ -361,7 +352,7 @@ namespace
 // The function sets and the vocabulary ranges up to (not including) the given ends.
 void setNamingData(unsigned short naming, Group groupsEnd, AttribID attribsEnd, ReservedID reservedEnd)
 {
-    if (!isReserved(naming))
+    if (!isNamingReserved(naming))
         return;
     setCommonFunctions(FunctionSet::Real, naming, cFunctionWords, cNReal);
     setCommonComplexFunctions(naming, cFunctionWords, cNReal, cFunctionWords + cNReal, cNComplexOnly);
@@ -381,7 +372,7 @@ void setPlotDataForNaming(unsigned short naming) { setNamingData(naming, Group::
 
 void setCommonFunctions(FunctionSet labelID, unsigned short naming, const char* const* names, unsigned count)
 {
-    if (labelID >= FunctionSet::NA || !isReserved(naming))
+    if (labelID >= FunctionSet::NA || !isNamingReserved(naming))
         return;
     FunctionMap& dict = s_commonFunctions[naming][idx(labelID)];
     if (count == 0 || dict.count() > 0)
@@ -391,7 +382,7 @@ void setCommonFunctions(FunctionSet labelID, unsigned short naming, const char* 
 
 void setCommonFunctions(FunctionSet labelID, unsigned short naming, std::initializer_list<const char*> names)
 {
-    if (labelID >= FunctionSet::NA || !isReserved(naming))
+    if (labelID >= FunctionSet::NA || !isNamingReserved(naming))
         return;
     FunctionMap& dict = s_commonFunctions[naming][idx(labelID)];
     if (names.size() == 0 || dict.count() > 0)
@@ -402,7 +393,7 @@ void setCommonFunctions(FunctionSet labelID, unsigned short naming, std::initial
 void setCommonComplexFunctions(unsigned short naming, const char* const* realNames, unsigned nReal,
                                const char* const* complexNames, unsigned nComplex)
 {
-    if (!isReserved(naming))
+    if (!isNamingReserved(naming))
         return;
     FunctionMap& dict = s_commonFunctions[naming][idx(FunctionSet::Complex)];
     if (nReal + nComplex == 0 || dict.count() > 0)
@@ -425,7 +416,7 @@ void setCommonComplexFunctions(unsigned short naming, const char* const* realNam
 void setCommonRealFunctions(unsigned short naming, const char* const* names, unsigned count,
                             std::initializer_list<_ARFn> extra)
 {
-    if (!isReserved(naming))
+    if (!isNamingReserved(naming))
         return;
     FunctionMap& dict = s_commonFunctions[naming][idx(FunctionSet::Real)];
     if (dict.count() > 0)
@@ -450,7 +441,7 @@ GroupMap& emptyGroupMap(unsigned short naming)
 
 void setCommonGroupNames(unsigned short naming, Group first, Group last)
 {
-    if (!isReserved(naming))
+    if (!isNamingReserved(naming))
         return;
     GroupMap& lblDict = emptyGroupMap(naming);
     const unsigned from = idx(first), end = rangeEnd(last);
@@ -464,7 +455,7 @@ void setCommonGroupNames(unsigned short naming, Group first, Group last)
 
 void setCommonGroupNames(unsigned short naming, std::initializer_list<Group> groups)
 {
-    if (!isReserved(naming))
+    if (!isNamingReserved(naming))
         return;
     GroupMap& lblDict = emptyGroupMap(naming);
     // A value outside the enum names no group: it is passed over.
@@ -483,7 +474,7 @@ void setCommonGroupNames(unsigned short naming, std::initializer_list<Group> gro
 void setCommonAttribNames(unsigned short naming, AttribID first, AttribID last)
 {
     TD_ASSERT(s_commonAttribNames.size() > 0);
-    if (!isReserved(naming))
+    if (!isNamingReserved(naming))
         return;
     AttribMap& dict = s_commonAttribMaps[naming];
     const unsigned from = idx(first), end = rangeEnd(last);
@@ -498,7 +489,7 @@ void setCommonAttribNames(unsigned short naming, AttribID first, AttribID last)
 void setCommonReservedNames(unsigned short naming, ReservedID first, ReservedID last)
 {
     TD_ASSERT(s_commonReservedNames.size() > 0);
-    if (!isReserved(naming))
+    if (!isNamingReserved(naming))
         return;
     ReservedMap& dict = s_commonReservedMaps[naming];
     const unsigned from = idx(first), end = rangeEnd(last);
@@ -558,7 +549,7 @@ const NumericTypeMap& getNumericTypeMap() { return s_numericTypeMap; }
 
 td::String getFunctionName(FunctionSet labelID, unsigned code, unsigned short naming)
 {
-    if (labelID > FunctionSet::Complex || !isReserved(naming))
+    if (labelID > FunctionSet::Complex || !isNamingReserved(naming))
         return {};
     return firstNameWithValue(s_commonFunctions[naming][idx(labelID)], static_cast<int>(code));
 }

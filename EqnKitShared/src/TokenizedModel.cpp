@@ -41,13 +41,6 @@ td::UINT2 leadingReserved(const TokenLines& lines, const ExprTokens& tokens, td:
 
 bool isBlockOpener(td::UINT2 id) { return id != cNoReserved && opensBlock(static_cast<ReservedID>(id)); }
 
-// The vocabulary numbered n has its tables (reserveNamings reserved it).
-bool isReservedNaming(td::UINT2 n)
-{
-    return n < s_commonFunctions.size() && n < s_commonReservedMaps.size() && n < s_commonGroupMaps.size() &&
-           n < s_commonAttribMaps.size();
-}
-
 bool isLevel(ModelLevel level) { return level <= ModelLevel::Sub; }
 
 bool isGroup(Group g) { return idx(g) < cGroupCount; }
@@ -168,7 +161,7 @@ bool TokenizedModel::finishLoad(ModelLoader& loader, bool ok)
 bool TokenizedModel::loadFromFile(const td::String& path)
 {
     resetStores();
-    if (!isReservedNaming(_namingIndex))
+    if (!isNamingReserved(_namingIndex))
         return false;
     ModelLoader loader(_naming, s_tokenizer, targets(), _translate, s_strComplexAttribValue, true);
     initModelLoader(&loader);
@@ -204,7 +197,7 @@ bool TokenizedModel::loadFromFile(const td::String& path)
 bool TokenizedModel::loadFromString(const td::String& text)
 {
     resetStores();
-    if (!isReservedNaming(_namingIndex))
+    if (!isNamingReserved(_namingIndex))
         return false;
     ModelLoader loader(_naming, s_tokenizer, targets(), _translate, s_strComplexAttribValue, true);
     initModelLoader(&loader);
@@ -229,7 +222,7 @@ bool TokenizedModel::loadFromString(const td::String& text)
 bool TokenizedModel::loadFromEditor(mu::ILineLoader* pEditor, bool reloadNames, Domain)
 {
     resetStores();
-    if (!pEditor || !isReservedNaming(_namingIndex))
+    if (!pEditor || !isNamingReserved(_namingIndex))
         return false;
     ModelLoader loader(_naming, s_tokenizer, targets(), _translate, s_strComplexAttribValue, reloadNames);
     initModelLoader(&loader);

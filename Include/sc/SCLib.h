@@ -113,6 +113,15 @@ extern EQNKIT_API cnt::SafeFullVector<ReservedMap> s_commonReservedMaps;
 extern EQNKIT_API cnt::SafeFullVector<GroupMap> s_commonGroupMaps;
 extern EQNKIT_API cnt::SafeFullVector<cnt::Array<int, 2>> s_cmplxPartIndex;
 
+// Whether reserveNamings reserved the vocabulary numbered naming (its tables exist): the
+// setters and getters of a naming outside do nothing and find nothing, a load with it fails.
+inline bool isNamingReserved(unsigned short naming)
+{
+    return naming < s_commonFunctions.size() && naming < s_commonAttribMaps.size() &&
+           naming < s_commonReservedMaps.size() && naming < s_commonGroupMaps.size() &&
+           naming < s_cmplxPartIndex.size();
+}
+
 // Set-up, in this order for a host: reserveNamings(n), setDefaultDataForAllNamings(),
 // then setDefaultDataForNaming(i) or setPlotDataForNaming(i) for each naming. A naming
 // that reserveNamings did not reserve, and a function set outside its enum, is set

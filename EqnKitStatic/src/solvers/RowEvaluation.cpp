@@ -44,21 +44,20 @@ template <typename T> void RowEvaluation<T>::fill(sparse::IMatrixReceiver<T>& re
     _fresh = false;
 }
 
-template <typename T> bool RowEvaluation<T>::refill(LinearSystem<T>& system)
+template <typename T> template <typename Target> bool RowEvaluation<T>::refillInto(Target& target)
 {
-    if (!_fresh || !_jacobian.isPlain() || !system.refill(_values.data(), _jacobian.size()))
+    if (!_fresh || !_jacobian.isPlain() || !target.refill(_values.data(), _jacobian.size()))
         return false;
     _fresh = false;
     return true;
 }
 
+template <typename T> bool RowEvaluation<T>::refill(LinearSystem<T>& system) { return refillInto(system); }
+
 template <typename T> void RowEvaluation<T>::fillMatrix(sparse::IMatrix<T>& matrix)
 {
-    if (_fresh && _jacobian.isPlain() && matrix.refill(_values.data(), static_cast<td::INT4>(_jacobian.size())))
-    {
-        _fresh = false;
+    if (refillInto(matrix))
         return;
-    }
     matrix.begin();
     fill(matrix);
 }

@@ -52,6 +52,10 @@ public:
     void stale() { _fresh = false; }
 
 private:
+    // Fresh values of a plain Jacobian straight into the places of target's last fill (a
+    // system or a sparse matrix); false, with the values still fresh, where it cannot take them.
+    template <typename Target> bool refillInto(Target& target);
+
     const EvaluatorVect<T>& _equations;
     const EvaluatorSparseMatrix<T>& _jacobian;
     const EquationRows<T>& _rows;
